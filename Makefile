@@ -1,0 +1,39 @@
+# Installs what is missing, builds and runs stempix or its tests.
+#   make run ARGS='notes.txt /time'   build and run stempix on a file
+#   make test                         build and run every test
+
+SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest
+
+.PHONY: run test build deps-build deps-test
+
+define install_missing
+	@missing=$$(for p in $(1); do \
+	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' \
+	    || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "installing:" $$missing; \
+	  $(SUDO) apt-get update -qq && \
+	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
+	    --no-install-recommends $$missing; \
+	fi
+endef
+
+deps-build:
+	$(call install_missing,$(BUILD_PACKAGES))
+
+deps-test:
+	$(call install_missing,$(TEST_PACKAGES))
+
+build: deps-build
+	cmake --preset default -DSTEMPIX_TESTS=OFF
+	cmake --build --preset default
+
+run: build
+	./build/default/stempix $(ARGS)
+
+test: deps-test
+	cmake --preset default -DSTEMPIX_TESTS=ON
+	cmake --build --preset default
+	ctest --preset default

@@ -1,0 +1,44 @@
+# GoogleTest: Debian's build for the host, its sources for a cross build.
+if(CMAKE_CROSSCOMPILING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest
+                   EXCLUDE_FROM_ALL SYSTEM)
+  set(STEMPIX_GTEST gtest_main)
+else()
+  find_package(GTest REQUIRED)
+  set(STEMPIX_GTEST GTest::gtest_main)
+endif()
+
+set(STEMPIX_UNIT_TESTS
+  src/command_line_test.cc
+  src/dated_name_test.cc
+  src/messages_test.cc
+  src/stamp_test.cc)
+if(NOT WIN32)
+  list(APPEND STEMPIX_UNIT_TESTS src/os-posix_test.cc)
+endif()
+add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
+target_link_libraries(stempix_unit_tests PRIVATE stempix_core ${STEMPIX_GTEST})
+
+if(WIN32)
+  set(STEMPIX_PROCESS_SOURCE src/test_process-win32.cc)
+else()
+  set(STEMPIX_PROCESS_SOURCE src/test_process-posix.cc)
+endif()
+add_executable(stempix_program_tests src/stempix_test.cc
+                                     ${STEMPIX_PROCESS_SOURCE})
+target_link_libraries(stempix_program_tests PRIVATE ${STEMPIX_GTEST})
+target_compile_definitions(stempix_program_tests PRIVATE
+  STEMPIX_EXE="$<TARGET_FILE:stempix>")
+add_dependencies(stempix_program_tests stempix)
+
+if(CMAKE_CROSSCOMPILING)
+  # Each test run starts the emulator, so each program is one test.
+  add_test(NAME unit COMMAND stempix_unit_tests)
+  add_test(NAME program COMMAND stempix_program_tests)
+else()
+  include(GoogleTest)
+  gtest_discover_tests(stempix_unit_tests)
+  gtest_discover_tests(stempix_program_tests)
+endif()

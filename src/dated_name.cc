@@ -1,0 +1,44 @@
+#include "dated_name.h"
+
+namespace {
+
+constexpr std::size_t kNone = std::string_view::npos;
+
+// Position of the last byte of |name| that is a delimiter (or, with
+// |dot_counts|, a dot), skipping the second bytes of double-byte characters.
+std::size_t FindLastStop(std::string_view name, const NameRules& rules,
+                         bool dot_counts) {
+  std::size_t last = kNone;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (rules.is_lead_byte && rules.is_lead_byte(byte) &&
+        i + 1 < name.size()) {
+      ++i;
+      continue;
+    }
+    if ((dot_counts && byte == '.') ||
+        rules.delimiters.find(name[i]) != kNone)
+      last = i;
+  }
+  return last;
+}
+
+}  // namespace
+
+NameParts SplitName(std::string_view name, const NameRules& rules) {
+  const std::size_t stop = FindLastStop(name, rules, true);
+  const std::size_t cut =
+      stop != kNone && name[stop] == '.' ? stop : name.size();
+  return {std::string(name.substr(0, cut)), std::string(name.substr(cut))};
+}
+
+bool NamesAnEntry(std::string_view name, const NameRules& rules) {
+  const std::size_t stop = FindLastStop(name, rules, false);
+  const std::string_view last =
+      stop == kNone ? name : name.substr(stop + 1);
+  return !last.empty() && last != "." && last != "..";
+}
+
+std::string ComposeName(const NameParts& parts, const std::string& stamp) {
+  return parts.stem + stamp + parts.extension;
+}

@@ -1,0 +1,36 @@
+// Where the stamp goes in a file name.
+#ifndef STEMPIX_DATED_NAME_H_
+#define STEMPIX_DATED_NAME_H_
+
+#include <string>
+#include <string_view>
+
+// How a host spells its names.
+struct NameRules {
+  // Bytes that separate the elements of a path; the extension never reaches
+  // back past one of them.
+  std::string_view delimiters;
+  // Tells the first byte of a double-byte character, whose second byte is
+  // then never taken for a dot or a delimiter. Null on single-byte hosts.
+  bool (*is_lead_byte)(unsigned char byte);
+};
+
+inline constexpr NameRules kPosixNameRules{"/", nullptr};
+
+// A name cut in two: the extension is empty or starts at the last dot of the
+// last element; the stem is everything before it.
+struct NameParts {
+  std::string stem;
+  std::string extension;
+};
+
+NameParts SplitName(std::string_view name, const NameRules& rules);
+
+// False when the last element of |name| is empty, "." or "..": such a name
+// ends in a directory reference, not in an entry that can be renamed there.
+bool NamesAnEntry(std::string_view name, const NameRules& rules);
+
+// The new name: stem, stamp and extension joined.
+std::string ComposeName(const NameParts& parts, const std::string& stamp);
+
+#endif  // STEMPIX_DATED_NAME_H_

@@ -1,0 +1,95 @@
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "os-posix.h"
+#include "os.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class PosixRenameTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "stempix-os-XXXXXX");
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return dir_ / name; }
+  void Write(const std::string& name, const std::string& content) const {
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  std::size_t Count() const {
+    return std::distance(fs::directory_iterator(dir_), {});
+  }
+
+  fs::path dir_;
+};
+
+// Both the atomic rename and the fallback behave alike.
+using RenameFunction = OsStatus (*)(const std::string&, const std::string&);
+constexpr RenameFunction kRenames[] = {RenameNoReplace,
+                                       RenameWithoutReplaceFlag};
+
+TEST_F(PosixRenameTest, RenamesFileAndKeepsItsContent) {
+  for (const RenameFunction rename : kRenames) {
+    Write("a", "content");
+    EXPECT_EQ(rename(Path("a"), Path("b")).error, OsError::kNone);
+    EXPECT_FALSE(fs::exists(Path("a")));
+    EXPECT_EQ(Read("b"), "content");
+    fs::remove(Path("b"));
+  }
+}
+
+TEST_F(PosixRenameTest, NeverReplacesATakenName) {
+  for (const RenameFunction rename : kRenames) {
+    Write("a", "new");
+    Write("b", "old");
+    fs::create_directories(Path("d/sub"));
+    fs::create_directories(Path("e"));
+    EXPECT_EQ(rename(Path("a"), Path("b")).error, OsError::kExists);
+    EXPECT_EQ(rename(Path("d"), Path("e")).error, OsError::kExists);
+    EXPECT_EQ(Read("a"), "new");
+    EXPECT_EQ(Read("b"), "old");
+    EXPECT_TRUE(fs::exists(Path("d/sub")));
+    EXPECT_TRUE(fs::is_empty(Path("e")));
+    fs::remove_all(Path("d"));
+    fs::remove_all(Path("e"));
+  }
+}
+
+TEST_F(PosixRenameTest, RenamesDirectoriesAndDanglingLinks) {
+  for (const RenameFunction rename : kRenames) {
+    fs::create_directories(Path("d/sub"));
+    fs::create_symlink("nowhere", Path("link"));
+    EXPECT_EQ(rename(Path("d"), Path("e")).error, OsError::kNone);
+    EXPECT_EQ(rename(Path("link"), Path("link2")).error, OsError::kNone);
+    EXPECT_TRUE(fs::exists(Path("e/sub")));
+    EXPECT_EQ(fs::read_symlink(Path("link2")), "nowhere");
+    EXPECT_EQ(Count(), 2u);
+    fs::remove_all(Path("e"));
+    fs::remove(Path("link2"));
+  }
+}
+
+TEST_F(PosixRenameTest, ReportsMissingSource) {
+  for (const RenameFunction rename : kRenames) {
+    EXPECT_EQ(rename(Path("missing"), Path("b")).error, OsError::kNotFound);
+    EXPECT_EQ(Count(), 0u);
+  }
+}
+
+}  // namespace

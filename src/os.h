@@ -1,0 +1,59 @@
+// Everything stempix needs from the operating system.
+#ifndef STEMPIX_OS_H_
+#define STEMPIX_OS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dated_name.h"
+#include "stamp.h"
+
+// Why an operation failed, in terms the messages can name.
+enum class OsError {
+  kNone,
+  kNotFound,
+  kExists,
+  kAccessDenied,
+  kNameTooLong,
+  kInvalidName,
+  kBusy,
+  kReadOnly,
+  kNotDirectory,
+  kNoSpace,
+  kOutputClosed,
+  kOther,
+};
+
+struct OsStatus {
+  OsError error;
+  int code;  // the system's own error number, for kOther
+};
+
+inline constexpr OsStatus kOk{OsError::kNone, 0};
+
+// Readies the process: output errors come back as results, never as signals
+// or dialog boxes.
+void PrepareProcess();
+
+// The arguments after the program's own name, exactly as the command line
+// gave them: nothing converted, no wildcard expanded.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// How names are spelled on this host.
+NameRules HostNameRules();
+
+// One reading of the local wall clock.
+LocalTime ReadLocalClock();
+
+// Renames |from| to |to|, never replacing an entry that already has the name
+// |to|. On failure nothing is changed.
+OsStatus RenameNoReplace(const std::string& from, const std::string& to);
+
+// Writes all of |text| to standard output.
+OsStatus WriteStdout(std::string_view text);
+
+// Writes |text| to standard error, as far as that is possible.
+void WriteStderr(std::string_view text);
+
+#endif  // STEMPIX_OS_H_

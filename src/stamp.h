@@ -1,0 +1,28 @@
+// The date stamp that stempix puts into a file name.
+#ifndef STEMPIX_STAMP_H_
+#define STEMPIX_STAMP_H_
+
+#include <cstdint>
+#include <string>
+
+// One reading of the local wall clock, split into its fields.
+struct LocalTime {
+  std::uint16_t year;
+  std::uint16_t month;   // 1-12
+  std::uint16_t day;     // 1-31
+  std::uint16_t hour;    // 0-23
+  std::uint16_t minute;  // 0-59
+  std::uint16_t second;  // 0-59
+  std::uint16_t millisecond;
+};
+
+// |value| in decimal, with a "0" in front when that is a single character.
+std::string TwoDigits(std::int32_t value);
+
+// "-YYYYMMDD" from the date fields of |now|.
+std::string DateStamp(const LocalTime& now);
+
+// |date_stamp| followed by "-hhmmss" from the time fields of |now|.
+std::string WithTime(const std::string& date_stamp, const LocalTime& now);
+
+#endif  // STEMPIX_STAMP_H_

@@ -1,0 +1,32 @@
+#include "stamp.h"
+
+#include <gtest/gtest.h>
+
+TEST(TwoDigitsTest, PadsSingleDigitsOnly) {
+  EXPECT_EQ(TwoDigits(0), "00");
+  EXPECT_EQ(TwoDigits(5), "05");
+  EXPECT_EQ(TwoDigits(9), "09");
+  EXPECT_EQ(TwoDigits(10), "10");
+  EXPECT_EQ(TwoDigits(59), "59");
+  EXPECT_EQ(TwoDigits(100), "100");
+  EXPECT_EQ(TwoDigits(65535), "65535");
+}
+
+TEST(StampTest, DateAndTimeForms) {
+  struct Case {
+    LocalTime now;
+    const char* date;
+    const char* with_time;
+  };
+  const Case cases[] = {
+      {{2026, 3, 5, 0, 0, 0, 0}, "-20260305", "-20260305-000000"},
+      {{2026, 12, 31, 23, 59, 59, 999}, "-20261231", "-20261231-235959"},
+      {{2027, 1, 1, 9, 7, 3, 1}, "-20270101", "-20270101-090703"},
+      {{987, 10, 15, 12, 30, 45, 0}, "-9871015", "-9871015-123045"},
+  };
+  for (const Case& c : cases) {
+    const std::string date = DateStamp(c.now);
+    EXPECT_EQ(date, c.date);
+    EXPECT_EQ(WithTime(date, c.now), c.with_time);
+  }
+}

@@ -1,0 +1,72 @@
+// stempix: renames a file by inserting today's date, and on request the time
+// of day, just before its extension.
+//
+//   stempix report.txt         report.txt -> report-20261215.txt
+//   stempix report.txt /time   report.txt -> report-20261215-093005.txt
+//
+// Exit status: 0 when renamed or when the usage was shown, 1 when standard
+// output cannot be written or memory runs out, 2 when the rename was not done.
+
+#include <new>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "dated_name.h"
+#include "messages.h"
+#include "os.h"
+#include "stamp.h"
+
+namespace {
+
+int ShowUsage() {
+  for (const std::string_view line : kUsageLines) {
+    const OsStatus status = WriteStdout(line);
+    if (status.error != OsError::kNone) {
+      WriteStderr(WriteFailure(status));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int Run(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return ShowUsage();
+
+  // The option counts only as the one and only second argument.
+  const bool with_time = arguments.size() == 2 && IsTimeOption(arguments[1]);
+
+  const std::string& old_name = arguments[0];
+  const NameRules rules = HostNameRules();
+  if (!NamesAnEntry(old_name, rules)) {
+    WriteStderr(NoEntryName(old_name));
+    return 2;
+  }
+  const NameParts parts = SplitName(old_name, rules);
+
+  // Date and time come from a single reading, so that a run across midnight
+  // still gets a stamp that names one moment.
+  const LocalTime now = ReadLocalClock();
+  std::string stamp = DateStamp(now);
+  if (with_time) stamp = WithTime(stamp, now);
+
+  const std::string new_name = ComposeName(parts, stamp);
+  const OsStatus status = RenameNoReplace(old_name, new_name);
+  if (status.error != OsError::kNone) {
+    WriteStderr(RenameFailure(old_name, new_name, status));
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  PrepareProcess();
+  try {
+    return Run(ProgramArguments(argc, argv));
+  } catch (const std::bad_alloc&) {
+    WriteStderr(kOutOfMemory);
+    return 1;
+  }
+}

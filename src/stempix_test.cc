@@ -1,0 +1,263 @@
+// Runs the stempix executable on real files in a fresh temporary directory.
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+
+#include "test_process.h"
+
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool kWindows = true;
+#else
+constexpr bool kWindows = false;
+#endif
+
+// The stamps of every second from |from| to |to|, as the local clock of this
+// process shows them.
+std::set<std::string> StampsBetween(std::time_t from, std::time_t to,
+                                    bool with_time) {
+  std::set<std::string> stamps;
+  for (std::time_t t = from; t <= to; ++t) {
+    char text[32];
+    std::strftime(text, sizeof text, with_time ? "-%Y%m%d-%H%M%S" : "-%Y%m%d",
+                  std::localtime(&t));
+    stamps.insert(text);
+  }
+  return stamps;
+}
+
+class ProgramTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::mt19937_64 random(std::random_device{}());
+    do {
+      dir_ = fs::temp_directory_path() /
+             ("stempix-test-" + std::to_string(random()));
+    } while (!fs::create_directory(dir_));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path Path(const std::string& name) const { return dir_ / name; }
+
+  void Write(const std::string& name, const std::string& content) const {
+    fs::create_directories(Path(name).parent_path());
+    std::ofstream(Path(name), std::ios::binary) << content;
+  }
+
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    EXPECT_TRUE(in) << name;
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  // Every entry under the directory, with the content of each file.
+  std::map<std::string, std::string> Tree() const {
+    std::map<std::string, std::string> tree;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
+      const std::string name = entry.path().lexically_relative(dir_).string();
+      tree[name] = entry.is_regular_file() ? Read(name) : "<dir>";
+    }
+    return tree;
+  }
+
+  ProcessResult Run(const std::vector<std::string>& arguments,
+                    StdoutMode mode = StdoutMode::kCapture,
+                    const std::string& tz = "") const {
+    return RunProgram(arguments, {dir_.string(), mode, tz});
+  }
+
+  // Runs the program on |name|, a file it creates, and expects it renamed to
+  // |stem| + stamp + |extension| with the stamp of a moment during the run.
+  void ExpectRenamed(const std::vector<std::string>& arguments,
+                     const std::string& name, const std::string& stem,
+                     const std::string& extension, bool with_time,
+                     const std::string& tz = "") {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    Write(name, "content of " + name);
+    const std::time_t before = std::time(nullptr);
+    const ProcessResult result = Run(arguments, StdoutMode::kCapture, tz);
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+
+    std::string found;
+    for (const std::string& stamp : StampsBetween(before, after, with_time))
+      if (fs::exists(Path(stem + stamp + extension)))
+        found = stem + stamp + extension;
+    ASSERT_NE(found, "") << "no file named " << stem << "<stamp>" << extension;
+    EXPECT_EQ(Read(found), "content of " + name);
+    EXPECT_FALSE(fs::exists(Path(name)));
+    fs::remove(Path(found));
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(ProgramTest, NoArgumentsShowsUsageAndTouchesNothing) {
+  Write("report.txt", "x");
+  const ProcessResult result = Run({});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.out,
+            "stempix erweitert den als ersten Parameter uebergebenen "
+            "Dateinamen um das aktuelle Datum\r\n"
+            "mit dem zweiten Parameter /time wird die Zeit noch "
+            "hinzugefuegt\r\n"
+            "Copyright (c) 2026 die Autoren von stempix\r\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"report.txt", "x"}}));
+}
+
+TEST_F(ProgramTest, InsertsTheStampBeforeTheExtension) {
+  struct Case {
+    std::string name, stem, extension;
+  };
+  std::vector<Case> cases = {
+      {"report.txt", "report", ".txt"},
+      {"archive.tar.gz", "archive.tar", ".gz"},
+      {"notes.txt.txt", "notes.txt", ".txt"},
+      {"README", "README", ""},
+      {".profile", "", ".profile"},
+      {"with blank.txt", "with blank", ".txt"},
+      {"-rf.txt", "-rf", ".txt"},
+  };
+  const std::vector<Case> posix_cases = {
+      {"memo.", "memo", "."},
+      {"dir.d/letter", "dir.d/letter", ""},
+      {"txt.txt/notes.txt", "txt.txt/notes", ".txt"},
+      {"back\\slash.x:y", "back\\slash", ".x:y"},
+      {"line\nbreak.txt", "line\nbreak", ".txt"},
+      {"\xff\xfe\x80.\xe4", "\xff\xfe\x80", ".\xe4"},
+  };
+  if (!kWindows) cases.insert(cases.end(), posix_cases.begin(), posix_cases.end());
+  for (const Case& c : cases)
+    ExpectRenamed({c.name}, c.name, c.stem, c.extension, false);
+}
+
+TEST_F(ProgramTest, TimeOnlyAsTheOneSecondArgumentInAnyAsciiCase) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool with_time;
+  };
+  const Case cases[] = {
+      {{"a.txt", "/time"}, true},       {{"a.txt", "/TIME"}, true},
+      {{"a.txt", "/tiMe"}, true},       {{"a.txt", "time"}, false},
+      {{"a.txt", "/time "}, false},     {{"a.txt", "/times"}, false},
+      {{"a.txt", ""}, false},           {{"a.txt", "/time", "x"}, false},
+      {{"a.txt", "x", "/time"}, false},
+  };
+  for (const Case& c : cases)
+    ExpectRenamed(c.arguments, "a.txt", "a", ".txt", c.with_time);
+}
+
+TEST_F(ProgramTest, RenamesADirectoryWithItsContent) {
+  Write("logs.d/today.log", "entry");
+  const std::time_t before = std::time(nullptr);
+  EXPECT_EQ(Run({"logs.d"}).exit_code, 0);
+  const std::time_t after = std::time(nullptr);
+  bool found = false;
+  for (const std::string& stamp : StampsBetween(before, after, false))
+    found = found || Read("logs" + stamp + ".d/today.log") == "entry";
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(fs::exists(Path("logs.d")));
+}
+
+TEST_F(ProgramTest, MissingFileIsReportedAndNothingChanges) {
+  Write("other.txt", "x");
+  const ProcessResult result = Run({"missing.txt", "/time"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_TRUE(result.err.starts_with("stempix: 'missing.txt' kann nicht in "
+                                     "'missing-"));
+  EXPECT_TRUE(result.err.ends_with(
+      ".txt' umbenannt werden: Datei oder Verzeichnis nicht gefunden\n"))
+      << result.err;
+  EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"other.txt", "x"}}));
+}
+
+TEST_F(ProgramTest, NeverReplacesAFileThatHasTheNewName) {
+  // A log renamed this morning, and a new log of the same name tonight. Near
+  // midnight the first rename may land on the next day; then try again.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Write("app.log", "morning");
+    ASSERT_EQ(Run({"app.log"}).exit_code, 0);
+    Write("app.log", "evening");
+    const ProcessResult second = Run({"app.log"});
+    const auto tree = Tree();
+    if (tree.size() == 3) {  // the day changed in between
+      fs::remove_all(dir_);
+      fs::create_directory(dir_);
+      continue;
+    }
+    EXPECT_EQ(second.exit_code, 2);
+    EXPECT_NE(second.err.find("der neue Name ist bereits vergeben\n"),
+              std::string::npos)
+        << second.err;
+    ASSERT_EQ(tree.size(), 2u);
+    EXPECT_EQ(tree.at("app.log"), "evening");
+    EXPECT_EQ(tree.begin()->second, "morning");  // app-<stamp>.log
+    return;
+  }
+  FAIL() << "the day changed twice";
+}
+
+TEST_F(ProgramTest, NamesWithoutAnEntryAreRefused) {
+  Write("dir/file.txt", "x");
+  const std::string slash = kWindows ? "dir\\" : "dir/";
+  for (const std::string& name : {std::string(""), slash, std::string(".")}) {
+    const ProcessResult result = Run({name});
+    EXPECT_EQ(result.exit_code, 2) << name;
+    EXPECT_EQ(result.err, "stempix: '" + name +
+                              "' endet nicht mit einem Datei- oder "
+                              "Verzeichnisnamen\n");
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                        {"dir", "<dir>"},
+                        {kWindows ? "dir\\file.txt" : "dir/file.txt", "x"}}));
+}
+
+TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
+  std::vector<StdoutMode> modes = {StdoutMode::kClosed,
+                                   StdoutMode::kBrokenPipe};
+  if (!kWindows) modes.push_back(StdoutMode::kFull);
+  for (const StdoutMode mode : modes) {
+    const ProcessResult result = Run({}, mode);
+    EXPECT_EQ(result.exit_code, 1) << static_cast<int>(mode);
+    EXPECT_TRUE(result.err.starts_with(
+        "stempix: Schreiben auf die Standardausgabe fehlgeschlagen: "))
+        << result.err;
+  }
+}
+
+#ifndef _WIN32
+TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {
+  // Fourteen hours ahead of UTC and eleven behind: the dates always differ.
+  const char* outer = std::getenv("TZ");
+  const std::string saved = outer ? outer : "";
+  for (const std::string tz : {"XST-14", "YST+11", "NPT-5:45"}) {
+    setenv("TZ", tz.c_str(), 1);
+    tzset();
+    ExpectRenamed({"zone.txt", "/time"}, "zone.txt", "zone", ".txt", true, tz);
+  }
+  if (outer)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+#endif
+
+}  // namespace

@@ -1,0 +1,93 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "test_process.h"
+
+namespace {
+
+// Reads both pipes to their ends, whichever the child fills first.
+void Drain(int out_fd, int err_fd, ProcessResult& result) {
+  struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  int remaining = (out_fd >= 0 ? 1 : 0) + 1;
+  while (remaining > 0) {
+    if (poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --remaining;
+      } else {
+        sinks[i]->append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+}
+
+}  // namespace
+
+std::string ProgramPath() { return STEMPIX_EXE; }
+
+ProcessResult RunProgram(const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2];
+  if (options.stdout_mode == StdoutMode::kCapture ||
+      options.stdout_mode == StdoutMode::kBrokenPipe)
+    pipe2(out_pipe, O_CLOEXEC);
+  pipe2(err_pipe, O_CLOEXEC);
+  if (options.stdout_mode == StdoutMode::kBrokenPipe) {
+    close(out_pipe[0]);
+    out_pipe[0] = -1;
+  }
+
+  const std::string program = ProgramPath();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& argument : arguments)
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(options.directory.c_str()) != 0) _exit(127);
+    if (!options.tz.empty()) setenv("TZ", options.tz.c_str(), 1);
+    switch (options.stdout_mode) {
+      case StdoutMode::kCapture:
+      case StdoutMode::kBrokenPipe:
+        dup2(out_pipe[1], STDOUT_FILENO);
+        break;
+      case StdoutMode::kClosed:
+        close(STDOUT_FILENO);
+        break;
+      case StdoutMode::kFull:
+        dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
+        break;
+    }
+    dup2(err_pipe[1], STDERR_FILENO);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  if (out_pipe[1] >= 0) close(out_pipe[1]);
+  close(err_pipe[1]);
+
+  ProcessResult result{-1, "", ""};
+  Drain(out_pipe[0], err_pipe[0], result);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
+  return result;
+}
+
+ProcessResult RunProgramRaw(const std::string&, const RunOptions&) {
+  std::fputs("raw command lines are a Windows matter\n", stderr);
+  std::abort();
+}

@@ -1,0 +1,38 @@
+// Runs the stempix executable for the program tests.
+#ifndef STEMPIX_TEST_PROCESS_H_
+#define STEMPIX_TEST_PROCESS_H_
+
+#include <string>
+#include <vector>
+
+enum class StdoutMode {
+  kCapture,     // a pipe read to the end
+  kClosed,      // no standard output at all
+  kFull,        // a device that is always full (POSIX only)
+  kBrokenPipe,  // a pipe whose reading end is already closed
+};
+
+struct RunOptions {
+  std::string directory;  // the working directory of the run
+  StdoutMode stdout_mode = StdoutMode::kCapture;
+  std::string tz;  // the TZ of the run, when not empty (POSIX only)
+};
+
+struct ProcessResult {
+  int exit_code;  // -1 when killed by a signal
+  std::string out;
+  std::string err;
+};
+
+// The path of the program under test.
+std::string ProgramPath();
+
+// Runs the program with |arguments| handed over exactly as they are.
+ProcessResult RunProgram(const std::vector<std::string>& arguments,
+                         const RunOptions& options);
+
+// Runs the program with |tail| appended to its quoted name as the raw
+// command line (Windows only).
+ProcessResult RunProgramRaw(const std::string& tail, const RunOptions& options);
+
+#endif  // STEMPIX_TEST_PROCESS_H_
