@@ -1,0 +1,16 @@
+# Cross build for i686 Windows with Debian's MinGW-w64.
+# The posix thread model gives GoogleTest the std::mutex it needs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+# Tests run under Wine; 64-bit builds only, 32-bit programs cannot run here.
+find_program(STEMPIX_WINE NAMES wine wine64 PATHS /usr/lib/wine)
+if(STEMPIX_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${STEMPIX_WINE})
+endif()

@@ -1,0 +1,27 @@
+# The Windows executable: static, with its version record, icon and manifest.
+
+enable_language(RC)
+
+# The product version text has stayed that of the first release; the fixed
+# numeric part follows the project version.
+set(STEMPIX_PRODUCT_VERSION_TEXT "1.0.0.0")
+set(STEMPIX_COMPANY "Die Autoren von stempix")
+set(STEMPIX_COPYRIGHT "Copyright (c) 2026 die Autoren von stempix")
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/stempix.ico
+  COMMAND Python3::Interpreter ${CMAKE_SOURCE_DIR}/res/make_icon.py
+          ${CMAKE_SOURCE_DIR}/res/icon.txt ${CMAKE_BINARY_DIR}/stempix.ico
+  DEPENDS ${CMAKE_SOURCE_DIR}/res/make_icon.py ${CMAKE_SOURCE_DIR}/res/icon.txt
+  COMMENT "Drawing the application icon")
+configure_file(res/stempix.manifest.in ${CMAKE_BINARY_DIR}/stempix.manifest
+               @ONLY)
+configure_file(res/stempix.rc.in ${CMAKE_BINARY_DIR}/stempix.rc @ONLY)
+set_source_files_properties(${CMAKE_BINARY_DIR}/stempix.rc PROPERTIES
+  OBJECT_DEPENDS
+    "${CMAKE_BINARY_DIR}/stempix.ico;${CMAKE_BINARY_DIR}/stempix.manifest")
+target_sources(stempix PRIVATE ${CMAKE_BINARY_DIR}/stempix.rc)
+# The resource script is plain ASCII; its one umlaut is written as a code
+# page 1252 escape, which windres reads in that code page.
+set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} --codepage=1252")

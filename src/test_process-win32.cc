@@ -1,0 +1,94 @@
+#include <windows.h>
+
+#include "test_process.h"
+
+namespace {
+
+// Reads a pipe to its end. The program writes at most a few lines, far less
+// than a pipe holds, so reading one pipe after the other cannot block it.
+std::string ReadAll(HANDLE pipe) {
+  std::string text;
+  char buffer[4096];
+  DWORD n = 0;
+  while (ReadFile(pipe, buffer, sizeof buffer, &n, nullptr) && n > 0)
+    text.append(buffer, n);
+  CloseHandle(pipe);
+  return text;
+}
+
+void MakePipe(HANDLE& read_end, HANDLE& write_end) {
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  CreatePipe(&read_end, &write_end, &inherit, 0);
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+}
+
+// The command line's first word, quoted.
+std::string QuotedProgram() {
+  std::string quoted = "\"";
+  quoted += ProgramPath();
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+std::string ProgramPath() {
+  // The build names the program by its path on the build host; under Wine
+  // that tree is drive Z:.
+  std::string path = STEMPIX_EXE;
+  if (path.starts_with("/")) {
+    for (char& c : path)
+      if (c == '/') c = '\\';
+    path = "Z:" + path;
+  }
+  return path;
+}
+
+ProcessResult RunProgramRaw(const std::string& tail,
+                            const RunOptions& options) {
+  HANDLE out_read = nullptr, out_write = nullptr;
+  HANDLE err_read = nullptr, err_write = nullptr;
+  MakePipe(err_read, err_write);
+  if (options.stdout_mode != StdoutMode::kClosed)
+    MakePipe(out_read, out_write);
+  if (options.stdout_mode == StdoutMode::kBrokenPipe) {
+    CloseHandle(out_read);
+    out_read = nullptr;
+  }
+
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nullptr;
+  startup.hStdOutput = out_write;
+  startup.hStdError = err_write;
+  PROCESS_INFORMATION process = {};
+  std::string line = QuotedProgram() + tail;
+  ProcessResult result{-1, "", ""};
+  const BOOL started =
+      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                     options.directory.c_str(), &startup, &process);
+  if (out_write) CloseHandle(out_write);
+  CloseHandle(err_write);
+  if (!started) {
+    result.err = "cannot start " + line;
+    return result;
+  }
+  if (out_read) result.out = ReadAll(out_read);
+  result.err = ReadAll(err_read);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(process.hProcess, &code);
+  result.exit_code = static_cast<int>(code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return result;
+}
+
+ProcessResult RunProgram(const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
+  // Each argument in quotes, which the program drops again.
+  std::string tail;
+  for (const std::string& argument : arguments) tail += " \"" + argument + "\"";
+  return RunProgramRaw(tail, options);
+}
