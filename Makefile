@@ -4,7 +4,8 @@
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile
 
 .PHONY: run test build deps-build deps-test
 
@@ -33,7 +34,15 @@ build: deps-build
 run: build
 	./build/default/stempix $(ARGS)
 
+# The Windows tests run under Wine, in a prefix of their own made afresh.
 test: deps-test
 	cmake --preset default -DSTEMPIX_TESTS=ON
 	cmake --build --preset default
 	ctest --preset default
+	cmake --preset win64
+	cmake --build --preset win64
+	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
+	  WINEPREFIX="$$prefix" WINEDEBUG=-all ctest --preset win64
+	cmake --preset win32
+	cmake --build --preset win32
+	ctest --preset win32

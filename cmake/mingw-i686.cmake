@@ -9,8 +9,5 @@ set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# Tests run under Wine; 64-bit builds only, 32-bit programs cannot run here.
-find_program(STEMPIX_WINE NAMES wine wine64 PATHS /usr/lib/wine)
-if(STEMPIX_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${STEMPIX_WINE})
-endif()
+# 32-bit programs cannot run on the build machines: this build's tests check
+# the executable as a file.

@@ -1,3 +1,23 @@
+# The Windows executable is checked as a file: machine, subsystem, imports,
+# version record, icon and manifest.
+if(WIN32)
+  find_program(STEMPIX_SYSTEM_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH
+               REQUIRED)
+  if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+    set(STEMPIX_MACHINE i386)
+  else()
+    set(STEMPIX_MACHINE amd64)
+  endif()
+  add_test(NAME exe_file
+           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/res/check_exe.py
+                   $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${PROJECT_VERSION})
+endif()
+
+# A cross build without an emulator runs no program.
+if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  return()
+endif()
+
 # GoogleTest: Debian's build for the host, its sources for a cross build.
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

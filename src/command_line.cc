@@ -2,9 +2,7 @@
 
 namespace {
 
-bool IsSeparator(char byte) {
-  return static_cast<unsigned char>(byte) <= ' ';
-}
+bool IsSeparator(char byte) { return static_cast<unsigned char>(byte) <= ' '; }
 
 }  // namespace
 

@@ -11,13 +11,11 @@ std::size_t FindLastStop(std::string_view name, const NameRules& rules,
   std::size_t last = kNone;
   for (std::size_t i = 0; i < name.size(); ++i) {
     const auto byte = static_cast<unsigned char>(name[i]);
-    if (rules.is_lead_byte && rules.is_lead_byte(byte) &&
-        i + 1 < name.size()) {
+    if (rules.is_lead_byte && rules.is_lead_byte(byte) && i + 1 < name.size()) {
       ++i;
       continue;
     }
-    if ((dot_counts && byte == '.') ||
-        rules.delimiters.find(name[i]) != kNone)
+    if ((dot_counts && byte == '.') || rules.delimiters.find(name[i]) != kNone)
       last = i;
   }
   return last;
@@ -34,8 +32,7 @@ NameParts SplitName(std::string_view name, const NameRules& rules) {
 
 bool NamesAnEntry(std::string_view name, const NameRules& rules) {
   const std::size_t stop = FindLastStop(name, rules, false);
-  const std::string_view last =
-      stop == kNone ? name : name.substr(stop + 1);
+  const std::string_view last = stop == kNone ? name : name.substr(stop + 1);
   return !last.empty() && last != "." && last != "..";
 }
 

@@ -67,13 +67,21 @@ TEST(SplitNameTest, DoubleByteTrailBytesAreNoDelimiters) {
   // "\x95\x5c" is one character whose second byte equals the backslash.
   static const SplitCase kCases[] = {
       {"a.b\\\x95\x5c", "a.b\\\x95\x5c", ""},
-      {"x.d\x95\x5c" "c", "x", ".d\x95\x5c" "c"},
+      {"x.d\x95\x5c"
+       "c",
+       "x",
+       ".d\x95\x5c"
+       "c"},
       {"\x81.txt", "\x81.txt", ""},
       {"a.\x81", "a", ".\x81"},
   };
   ExpectSplits(kShiftJisRules, kCases);
   // Without the rule the same bytes split at the backslash.
-  EXPECT_EQ(SplitName("x.d\x95\x5c" "c", kWindowsRules).extension, "");
+  EXPECT_EQ(SplitName("x.d\x95\x5c"
+                      "c",
+                      kWindowsRules)
+                .extension,
+            "");
 }
 
 TEST(NamesAnEntryTest, LastElementMustNameSomething) {

@@ -58,8 +58,8 @@ std::string Quoted(std::string_view name) {
 
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const OsStatus& status) {
-  return std::string(kProgram) + Quoted(from) + " kann nicht in " +
-         Quoted(to) + " umbenannt werden: " + Reason(status) + "\n";
+  return std::string(kProgram) + Quoted(from) + " kann nicht in " + Quoted(to) +
+         " umbenannt werden: " + Reason(status) + "\n";
 }
 
 std::string NoEntryName(std::string_view name) {
@@ -69,6 +69,6 @@ std::string NoEntryName(std::string_view name) {
 
 std::string WriteFailure(const OsStatus& status) {
   return std::string(kProgram) +
-         "Schreiben auf die Standardausgabe fehlgeschlagen: " +
-         Reason(status) + "\n";
+         "Schreiben auf die Standardausgabe fehlgeschlagen: " + Reason(status) +
+         "\n";
 }

@@ -11,11 +11,11 @@ TEST(MessagesTest, RenameFailureIsOneLineNamingBothAndTheReason) {
 }
 
 TEST(MessagesTest, ReasonsAreNamedAndUnknownOnesGiveTheCode) {
-  EXPECT_NE(RenameFailure("a", "b", {OsError::kNotFound, 2}).find(
-                ": Datei oder Verzeichnis nicht gefunden\n"),
+  EXPECT_NE(RenameFailure("a", "b", {OsError::kNotFound, 2})
+                .find(": Datei oder Verzeichnis nicht gefunden\n"),
             std::string::npos);
-  EXPECT_NE(WriteFailure({OsError::kNoSpace, 28}).find(
-                "Standardausgabe fehlgeschlagen: kein Platz"),
+  EXPECT_NE(WriteFailure({OsError::kNoSpace, 28})
+                .find("Standardausgabe fehlgeschlagen: kein Platz"),
             std::string::npos);
   EXPECT_NE(WriteFailure({OsError::kOther, 1234}).find("Systemfehler 1234\n"),
             std::string::npos);

@@ -1,5 +1,7 @@
 // The operating system layer for Linux and other POSIX hosts.
 
+#include "os-posix.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,7 +10,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "os-posix.h"
 #include "os.h"
 
 namespace {

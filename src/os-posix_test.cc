@@ -1,3 +1,6 @@
+#include "os-posix.h"
+
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +9,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "os-posix.h"
 #include "os.h"
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 

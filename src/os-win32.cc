@@ -78,7 +78,7 @@ NameRules HostNameRules() { return {"\\:/", IsLeadByte}; }
 LocalTime ReadLocalClock() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return {now.wYear, now.wMonth,  now.wDay,         now.wHour,
+  return {now.wYear,   now.wMonth,  now.wDay,         now.wHour,
           now.wMinute, now.wSecond, now.wMilliseconds};
 }
 

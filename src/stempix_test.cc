@@ -1,5 +1,7 @@
 // Runs the stempix executable on real files in a fresh temporary directory.
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
@@ -11,8 +13,6 @@
 #include <set>
 
 #include "test_process.h"
-
-#include <gtest/gtest.h>
 
 namespace fs = std::filesystem;
 
@@ -50,6 +50,7 @@ class ProgramTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
+  RunOptions Here() const { return {dir_.string(), StdoutMode::kCapture, ""}; }
 
   void Write(const std::string& name, const std::string& content) const {
     fs::create_directories(Path(name).parent_path());
@@ -78,16 +79,24 @@ class ProgramTest : public testing::Test {
     return RunProgram(arguments, {dir_.string(), mode, tz});
   }
 
-  // Runs the program on |name|, a file it creates, and expects it renamed to
-  // |stem| + stamp + |extension| with the stamp of a moment during the run.
   void ExpectRenamed(const std::vector<std::string>& arguments,
                      const std::string& name, const std::string& stem,
                      const std::string& extension, bool with_time,
                      const std::string& tz = "") {
     SCOPED_TRACE(testing::PrintToString(arguments));
+    ExpectRenamedBy([&] { return Run(arguments, StdoutMode::kCapture, tz); },
+                    name, stem, extension, with_time);
+  }
+
+  // Creates the file |name|, calls |run| and expects the file renamed to
+  // |stem| + stamp + |extension| with the stamp of a moment during the run.
+  template <typename RunFunction>
+  void ExpectRenamedBy(const RunFunction& run, const std::string& name,
+                       const std::string& stem, const std::string& extension,
+                       bool with_time) {
     Write(name, "content of " + name);
     const std::time_t before = std::time(nullptr);
-    const ProcessResult result = Run(arguments, StdoutMode::kCapture, tz);
+    const ProcessResult result = run();
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "");
@@ -132,16 +141,18 @@ TEST_F(ProgramTest, InsertsTheStampBeforeTheExtension) {
       {".profile", "", ".profile"},
       {"with blank.txt", "with blank", ".txt"},
       {"-rf.txt", "-rf", ".txt"},
+      // Windows drops the trailing dot of a name; both names stay as given.
+      {"memo.", "memo", "."},
   };
   const std::vector<Case> posix_cases = {
-      {"memo.", "memo", "."},
       {"dir.d/letter", "dir.d/letter", ""},
       {"txt.txt/notes.txt", "txt.txt/notes", ".txt"},
       {"back\\slash.x:y", "back\\slash", ".x:y"},
       {"line\nbreak.txt", "line\nbreak", ".txt"},
       {"\xff\xfe\x80.\xe4", "\xff\xfe\x80", ".\xe4"},
   };
-  if (!kWindows) cases.insert(cases.end(), posix_cases.begin(), posix_cases.end());
+  if (!kWindows)
+    cases.insert(cases.end(), posix_cases.begin(), posix_cases.end());
   for (const Case& c : cases)
     ExpectRenamed({c.name}, c.name, c.stem, c.extension, false);
 }
@@ -179,8 +190,9 @@ TEST_F(ProgramTest, MissingFileIsReportedAndNothingChanges) {
   const ProcessResult result = Run({"missing.txt", "/time"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(result.err.starts_with("stempix: 'missing.txt' kann nicht in "
-                                     "'missing-"));
+  EXPECT_TRUE(
+      result.err.starts_with("stempix: 'missing.txt' kann nicht in "
+                             "'missing-"));
   EXPECT_TRUE(result.err.ends_with(
       ".txt' umbenannt werden: Datei oder Verzeichnis nicht gefunden\n"))
       << result.err;
@@ -242,7 +254,38 @@ TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
   }
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+TEST_F(ProgramTest, WindowsPathsKeepTheEntryInItsFolder) {
+  const std::string absolute = dir_.string() + "\\dir.d\\letter";
+  std::string forward = absolute;
+  for (char& c : forward)
+    if (c == '\\') c = '/';
+  ASSERT_EQ(absolute.substr(1, 2), ":\\");  // a drive letter path
+  // "C:dir.d\\letter": relative to the current folder of drive C:.
+  const std::string relative_to_drive = absolute.substr(0, 2) + "dir.d\\letter";
+  for (const std::string& path : {absolute, forward, relative_to_drive})
+    ExpectRenamed({path}, "dir.d/letter", "dir.d/letter", "", false);
+  ExpectRenamed({"dir.d\\letter"}, "dir.d/letter", "dir.d/letter", "", false);
+  ExpectRenamed({"dir.d/no.ext/x"}, "dir.d/no.ext/x", "dir.d/no.ext/x", "",
+                false);
+}
+
+TEST_F(ProgramTest, RawCommandLineQuotesAndBackslashes) {
+  ExpectRenamedBy([&] { return RunProgramRaw(" \"a b.txt\" /TiMe", Here()); },
+                  "a b.txt", "a b", ".txt", true);
+  ExpectRenamedBy([&] { return RunProgramRaw("   a\"b c\".txt\t", Here()); },
+                  "ab c.txt", "ab c", ".txt", false);
+  // A backslash before the closing quote is an ordinary byte: the argument
+  // is the folder "sub dir\", and /time stays the second argument.
+  fs::create_directory(Path("sub dir"));
+  const ProcessResult result = RunProgramRaw(" \"sub dir\\\" /time", Here());
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err,
+            "stempix: 'sub dir\\' endet nicht mit einem Datei- oder "
+            "Verzeichnisnamen\n");
+  EXPECT_TRUE(fs::is_directory(Path("sub dir")));
+}
+#else
 TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {
   // Fourteen hours ahead of UTC and eleven behind: the dates always differ.
   const char* outer = std::getenv("TZ");

@@ -49,8 +49,7 @@ ProcessResult RunProgramRaw(const std::string& tail,
   HANDLE out_read = nullptr, out_write = nullptr;
   HANDLE err_read = nullptr, err_write = nullptr;
   MakePipe(err_read, err_write);
-  if (options.stdout_mode != StdoutMode::kClosed)
-    MakePipe(out_read, out_write);
+  if (options.stdout_mode != StdoutMode::kClosed) MakePipe(out_read, out_write);
   if (options.stdout_mode == StdoutMode::kBrokenPipe) {
     CloseHandle(out_read);
     out_read = nullptr;
