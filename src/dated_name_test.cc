@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 namespace {
 
 constexpr NameRules kWindowsRules{"\\:/", nullptr};
@@ -96,4 +99,64 @@ TEST(NamesAnEntryTest, LastElementMustNameSomething) {
   EXPECT_FALSE(NamesAnEntry("a\\", kWindowsRules));
   EXPECT_FALSE(NamesAnEntry("C:", kWindowsRules));
   EXPECT_TRUE(NamesAnEntry("a\\\x95\x5c", kShiftJisRules));
+}
+
+namespace {
+
+// The extension found another way: cut the name into characters first, then
+// look for the last character that is a dot or a delimiter.
+std::string ModelExtension(const std::string& name, const NameRules& rules) {
+  std::vector<std::string> characters;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const bool pair = rules.is_lead_byte &&
+                      rules.is_lead_byte(static_cast<unsigned char>(name[i])) &&
+                      i + 1 < name.size();
+    characters.push_back(name.substr(i, pair ? 2 : 1));
+    if (pair) ++i;
+  }
+  for (std::size_t k = characters.size(); k-- > 0;) {
+    const std::string& c = characters[k];
+    if (c == ".") {
+      std::string extension;
+      for (std::size_t j = k; j < characters.size(); ++j)
+        extension += characters[j];
+      return extension;
+    }
+    if (c.size() == 1 && rules.delimiters.find(c[0]) != std::string::npos)
+      return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(SplitNamePropertyTest, GeneratedNames) {
+  static constexpr char kBytes[] = {
+      '.',    '/',    '\\',   ':',    ' ',    'a',    'b', '\x81',
+      '\x95', '\xe0', '\xff', '\x5c', '\x2e', '\x7f', '-', '\t'};
+  const NameRules rule_sets[] = {kPosixNameRules, kWindowsRules,
+                                 kShiftJisRules};
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<std::size_t> length(0, 24);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(kBytes) - 1);
+  const std::string stamp = "-20261215-093005";
+  for (int n = 0; n < 20000; ++n) {
+    std::string name(length(random), ' ');
+    for (char& c : name) c = kBytes[pick(random)];
+    for (const NameRules& rules : rule_sets) {
+      SCOPED_TRACE(testing::PrintToString(name));
+      const NameParts parts = SplitName(name, rules);
+      ASSERT_EQ(parts.stem + parts.extension, name);
+      ASSERT_EQ(parts.extension, ModelExtension(name, rules));
+      // The stamp goes in at the split point and nowhere else.
+      const std::string dated = ComposeName(parts, stamp);
+      ASSERT_EQ(dated.substr(0, parts.stem.size()), parts.stem);
+      ASSERT_EQ(dated.substr(parts.stem.size(), stamp.size()), stamp);
+      ASSERT_EQ(dated.substr(parts.stem.size() + stamp.size()),
+                parts.extension);
+      // The directory part stays: the new name adds no element.
+      if (NamesAnEntry(name, rules)) ASSERT_TRUE(NamesAnEntry(dated, rules));
+      ASSERT_EQ(SplitName(dated, rules).extension, parts.extension);
+    }
+  }
 }

@@ -11,6 +11,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 
 #include "test_process.h"
 
@@ -50,7 +51,11 @@ class ProgramTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   fs::path Path(const std::string& name) const { return dir_ / name; }
-  RunOptions Here() const { return {dir_.string(), StdoutMode::kCapture, ""}; }
+  RunOptions Here() const {
+    RunOptions options;
+    options.directory = dir_.string();
+    return options;
+  }
 
   void Write(const std::string& name, const std::string& content) const {
     fs::create_directories(Path(name).parent_path());
@@ -76,7 +81,10 @@ class ProgramTest : public testing::Test {
   ProcessResult Run(const std::vector<std::string>& arguments,
                     StdoutMode mode = StdoutMode::kCapture,
                     const std::string& tz = "") const {
-    return RunProgram(arguments, {dir_.string(), mode, tz});
+    RunOptions options = Here();
+    options.stdout_mode = mode;
+    options.tz = tz;
+    return RunProgram(arguments, options);
   }
 
   void ExpectRenamed(const std::vector<std::string>& arguments,
@@ -254,6 +262,60 @@ TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
   }
 }
 
+TEST_F(ProgramTest, ConcurrentRunsNeverLoseOrReplaceAFile) {
+  // Eight runs race for each of eight files, half of them with the time; for
+  // every other file the dated name is taken already.
+  constexpr int kFiles = 8;
+  constexpr int kRunsPerFile = 8;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    const std::time_t now = std::time(nullptr);
+    const std::string today = *StampsBetween(now, now, false).begin();
+    std::multiset<std::string> contents;
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> names;
+    for (int f = 0; f < kFiles; ++f) {
+      std::string stem = "s";
+      stem += std::to_string(f);
+      names.push_back(stem + ".log");
+      Write(stem + ".log", stem + " original");
+      contents.insert(stem + " original");
+      if (f % 2 == 1) {
+        Write(stem + today + ".log", stem + " renamed before");
+        contents.insert(stem + " renamed before");
+      }
+    }
+    for (int r = 0; r < kRunsPerFile; ++r) {
+      for (int f = 0; f < kFiles; ++f) {
+        runs.push_back({names[f]});
+        if (r % 2 == 1) runs.back().push_back("/time");
+      }
+    }
+
+    const std::vector<ProcessResult> results = RunConcurrently(runs, Here());
+
+    std::multiset<std::string> after;
+    for (const auto& [name, content] : Tree()) after.insert(content);
+    EXPECT_EQ(after, contents);
+    int renamed[kFiles] = {};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+      const ProcessResult& result = results[i];
+      if (result.exit_code == 0) {
+        EXPECT_EQ(result.err, "");
+        ++renamed[i % kFiles];
+      } else {
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_TRUE(result.err.starts_with("stempix: '" + runs[i][0] +
+                                           "' kann nicht in "))
+            << result.err;
+      }
+    }
+    for (int f = 0; f < kFiles; ++f) EXPECT_EQ(renamed[f], 1) << "file " << f;
+  }
+}
+
 #ifdef _WIN32
 TEST_F(ProgramTest, WindowsPathsKeepTheEntryInItsFolder) {
   const std::string absolute = dir_.string() + "\\dir.d\\letter";
@@ -286,6 +348,55 @@ TEST_F(ProgramTest, RawCommandLineQuotesAndBackslashes) {
   EXPECT_TRUE(fs::is_directory(Path("sub dir")));
 }
 #else
+TEST_F(ProgramTest, NameTooLongOnceStampedIsReported) {
+  const std::string name = std::string(250, 'a') + ".txt";  // 254 bytes
+  Write(name, "x");
+  const ProcessResult result = Run({name, "/time"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(result.err.ends_with(": Name zu lang\n")) << result.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{name, "x"}}));
+}
+
+TEST_F(ProgramTest, SymbolicLinksAreRenamedAsLinks) {
+  Write("target.txt", "target");
+  fs::create_symlink("target.txt", Path("live.txt"));
+  fs::create_symlink("nowhere.txt", Path("dangling.txt"));
+  const std::time_t before = std::time(nullptr);
+  EXPECT_EQ(Run({"live.txt"}).exit_code, 0);
+  EXPECT_EQ(Run({"dangling.txt"}).exit_code, 0);
+  const std::time_t after = std::time(nullptr);
+  int links = 0;
+  for (const std::string& stamp : StampsBetween(before, after, false)) {
+    if (fs::is_symlink(Path("live" + stamp + ".txt")) &&
+        fs::read_symlink(Path("live" + stamp + ".txt")) == "target.txt")
+      ++links;
+    if (fs::is_symlink(Path("dangling" + stamp + ".txt")) &&
+        fs::read_symlink(Path("dangling" + stamp + ".txt")) == "nowhere.txt")
+      ++links;
+  }
+  EXPECT_EQ(links, 2);
+  EXPECT_EQ(Read("target.txt"), "target");
+  EXPECT_FALSE(fs::exists(Path("nowhere.txt")));
+  EXPECT_FALSE(fs::is_symlink(Path("live.txt")));
+}
+
+TEST_F(ProgramTest, ReadOnlyDirectoryIsReportedAndNothingChanges) {
+  // As root the permission would not count, so the run drops to "nobody".
+  Write("locked/file.txt", "x");
+  fs::permissions(dir_, fs::perms::all);
+  fs::permissions(Path("locked"),
+                  fs::perms::owner_read | fs::perms::owner_exec |
+                      fs::perms::others_read | fs::perms::others_exec);
+  RunOptions options = Here();
+  options.unprivileged = true;
+  const ProcessResult result = RunProgram({"locked/file.txt"}, options);
+  fs::permissions(Path("locked"), fs::perms::owner_all);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(result.err.ends_with(": Zugriff verweigert\n")) << result.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                        {"locked", "<dir>"}, {"locked/file.txt", "x"}}));
+}
+
 TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {
   // Fourteen hours ahead of UTC and eleven behind: the dates always differ.
   const char* outer = std::getenv("TZ");

@@ -10,6 +10,12 @@
 
 namespace {
 
+struct Child {
+  pid_t pid;
+  int out_fd;  // -1 when standard output is not captured
+  int err_fd;
+};
+
 // Reads both pipes to their ends, whichever the child fills first.
 void Drain(int out_fd, int err_fd, ProcessResult& result) {
   struct pollfd fds[2] = {{out_fd, POLLIN, 0}, {err_fd, POLLIN, 0}};
@@ -32,12 +38,8 @@ void Drain(int out_fd, int err_fd, ProcessResult& result) {
   }
 }
 
-}  // namespace
-
-std::string ProgramPath() { return STEMPIX_EXE; }
-
-ProcessResult RunProgram(const std::vector<std::string>& arguments,
-                         const RunOptions& options) {
+Child Start(const std::vector<std::string>& arguments,
+            const RunOptions& options) {
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
   if (options.stdout_mode == StdoutMode::kCapture ||
@@ -60,6 +62,9 @@ ProcessResult RunProgram(const std::vector<std::string>& arguments,
   if (pid == 0) {
     if (chdir(options.directory.c_str()) != 0) _exit(127);
     if (!options.tz.empty()) setenv("TZ", options.tz.c_str(), 1);
+    if (options.unprivileged && getuid() == 0 &&
+        (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(127);
     switch (options.stdout_mode) {
       case StdoutMode::kCapture:
       case StdoutMode::kBrokenPipe:
@@ -78,13 +83,36 @@ ProcessResult RunProgram(const std::vector<std::string>& arguments,
   }
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   close(err_pipe[1]);
+  return {pid, out_pipe[0], err_pipe[0]};
+}
 
+ProcessResult Finish(const Child& child) {
   ProcessResult result{-1, "", ""};
-  Drain(out_pipe[0], err_pipe[0], result);
+  Drain(child.out_fd, child.err_fd, result);
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(child.pid, &status, 0);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
+}
+
+}  // namespace
+
+std::string ProgramPath() { return STEMPIX_EXE; }
+
+ProcessResult RunProgram(const std::vector<std::string>& arguments,
+                         const RunOptions& options) {
+  return Finish(Start(arguments, options));
+}
+
+std::vector<ProcessResult> RunConcurrently(
+    const std::vector<std::vector<std::string>>& runs,
+    const RunOptions& options) {
+  std::vector<Child> children;
+  for (const auto& arguments : runs)
+    children.push_back(Start(arguments, options));
+  std::vector<ProcessResult> results;
+  for (const Child& child : children) results.push_back(Finish(child));
+  return results;
 }
 
 ProcessResult RunProgramRaw(const std::string&, const RunOptions&) {

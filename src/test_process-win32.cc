@@ -44,8 +44,16 @@ std::string ProgramPath() {
   return path;
 }
 
-ProcessResult RunProgramRaw(const std::string& tail,
-                            const RunOptions& options) {
+namespace {
+
+struct Child {
+  HANDLE process;  // null when the program could not be started
+  HANDLE out_read;
+  HANDLE err_read;
+  std::string line;
+};
+
+Child Start(const std::string& tail, const RunOptions& options) {
   HANDLE out_read = nullptr, out_write = nullptr;
   HANDLE err_read = nullptr, err_write = nullptr;
   MakePipe(err_read, err_write);
@@ -63,31 +71,62 @@ ProcessResult RunProgramRaw(const std::string& tail,
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
   std::string line = QuotedProgram() + tail;
-  ProcessResult result{-1, "", ""};
   const BOOL started =
       CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
                      options.directory.c_str(), &startup, &process);
   if (out_write) CloseHandle(out_write);
   CloseHandle(err_write);
   if (!started) {
-    result.err = "cannot start " + line;
+    if (out_read) CloseHandle(out_read);
+    CloseHandle(err_read);
+    return {nullptr, nullptr, nullptr, line};
+  }
+  CloseHandle(process.hThread);
+  return {process.hProcess, out_read, err_read, line};
+}
+
+ProcessResult Finish(const Child& child) {
+  ProcessResult result{-1, "", ""};
+  if (!child.process) {
+    result.err = "cannot start " + child.line;
     return result;
   }
-  if (out_read) result.out = ReadAll(out_read);
-  result.err = ReadAll(err_read);
-  WaitForSingleObject(process.hProcess, INFINITE);
+  if (child.out_read) result.out = ReadAll(child.out_read);
+  result.err = ReadAll(child.err_read);
+  WaitForSingleObject(child.process, INFINITE);
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
+  GetExitCodeProcess(child.process, &code);
   result.exit_code = static_cast<int>(code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  CloseHandle(child.process);
   return result;
+}
+
+// Each argument in quotes, which the program drops again.
+std::string Quoted(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) tail += " \"" + argument + "\"";
+  return tail;
+}
+
+}  // namespace
+
+ProcessResult RunProgramRaw(const std::string& tail,
+                            const RunOptions& options) {
+  return Finish(Start(tail, options));
 }
 
 ProcessResult RunProgram(const std::vector<std::string>& arguments,
                          const RunOptions& options) {
-  // Each argument in quotes, which the program drops again.
-  std::string tail;
-  for (const std::string& argument : arguments) tail += " \"" + argument + "\"";
-  return RunProgramRaw(tail, options);
+  return RunProgramRaw(Quoted(arguments), options);
+}
+
+std::vector<ProcessResult> RunConcurrently(
+    const std::vector<std::vector<std::string>>& runs,
+    const RunOptions& options) {
+  std::vector<Child> children;
+  for (const auto& arguments : runs)
+    children.push_back(Start(Quoted(arguments), options));
+  std::vector<ProcessResult> results;
+  for (const Child& child : children) results.push_back(Finish(child));
+  return results;
 }

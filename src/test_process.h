@@ -16,6 +16,8 @@ struct RunOptions {
   std::string directory;  // the working directory of the run
   StdoutMode stdout_mode = StdoutMode::kCapture;
   std::string tz;  // the TZ of the run, when not empty (POSIX only)
+  // Run as user "nobody" when the tests run as root (POSIX only).
+  bool unprivileged = false;
 };
 
 struct ProcessResult {
@@ -30,6 +32,13 @@ std::string ProgramPath();
 // Runs the program with |arguments| handed over exactly as they are.
 ProcessResult RunProgram(const std::vector<std::string>& arguments,
                          const RunOptions& options);
+
+// Starts one run of the program for each list of arguments, all before the
+// first is waited for, and returns their results in the same order. Each run
+// must write less than a pipe holds.
+std::vector<ProcessResult> RunConcurrently(
+    const std::vector<std::vector<std::string>>& runs,
+    const RunOptions& options);
 
 // Runs the program with |tail| appended to its quoted name as the raw
 // command line (Windows only).
