@@ -155,7 +155,9 @@ TEST(SplitNamePropertyTest, GeneratedNames) {
       ASSERT_EQ(dated.substr(parts.stem.size() + stamp.size()),
                 parts.extension);
       // The directory part stays: the new name adds no element.
-      if (NamesAnEntry(name, rules)) ASSERT_TRUE(NamesAnEntry(dated, rules));
+      if (NamesAnEntry(name, rules)) {
+        ASSERT_TRUE(NamesAnEntry(dated, rules));
+      }
       ASSERT_EQ(SplitName(dated, rules).extension, parts.extension);
     }
   }
