@@ -1,13 +1,15 @@
 # Installs what is missing, builds and runs stempix or its tests.
 #   make run ARGS='notes.txt /time'   build and run stempix on a file
 #   make test                         build and run every test
+#   make bench                        time stempix against mv -n
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile
+BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time python3
 
-.PHONY: run test build deps-build deps-test
+.PHONY: run test bench build deps-build deps-test deps-bench
 
 define install_missing
 	@missing=$$(for p in $(1); do \
@@ -26,6 +28,9 @@ deps-build:
 
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+
+deps-bench:
+	$(call install_missing,$(BENCH_PACKAGES))
 
 build: deps-build
 	cmake --preset default -DSTEMPIX_TESTS=OFF
@@ -46,3 +51,6 @@ test: deps-test
 	cmake --preset win32
 	cmake --build --preset win32
 	ctest --preset win32
+
+bench: deps-bench build
+	bench/run build/default/stempix
