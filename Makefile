@@ -6,7 +6,8 @@
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile
+  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile \
+  dpkg-dev lintian unzip groff-base mandoc
 BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time python3
 
 .PHONY: run test bench build deps-build deps-test deps-bench
@@ -44,13 +45,13 @@ test: deps-test
 	cmake --preset default -DSTEMPIX_TESTS=ON
 	cmake --build --preset default
 	ctest --preset default
+	cmake --preset win32
+	cmake --build --preset win32
+	ctest --preset win32
 	cmake --preset win64
 	cmake --build --preset win64
 	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
 	  WINEPREFIX="$$prefix" WINEDEBUG=-all ctest --preset win64
-	cmake --preset win32
-	cmake --build --preset win32
-	ctest --preset win32
 
 bench: deps-bench build
 	bench/run build/default/stempix

@@ -13,6 +13,21 @@ if(WIN32)
                    $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${PROJECT_VERSION})
 endif()
 
+# The packages, built into temporary folders and checked there.
+if(NOT WIN32)
+  add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
+                                ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+  add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
+                            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+elseif(CMAKE_CROSSCOMPILING_EMULATOR)
+  # The zip ships the 32-bit build, which only this build can stand in for.
+  set(STEMPIX_WIN32_BUILD ${CMAKE_SOURCE_DIR}/build/win32 CACHE PATH
+      "The 32-bit Windows build whose zip is checked")
+  add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh
+                            ${STEMPIX_WIN32_BUILD} ${CMAKE_BINARY_DIR}
+                            ${PROJECT_VERSION})
+endif()
+
 # A cross build without an emulator runs no program.
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()

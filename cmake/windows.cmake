@@ -5,8 +5,6 @@ enable_language(RC)
 # The product version text has stayed that of the first release; the fixed
 # numeric part follows the project version.
 set(STEMPIX_PRODUCT_VERSION_TEXT "1.0.0.0")
-set(STEMPIX_COMPANY "Die Autoren von stempix")
-set(STEMPIX_COPYRIGHT "Copyright (c) 2026 die Autoren von stempix")
 
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the Windows zip from the 32-bit build and checks what it holds, then
+# builds the same zip from the 64-bit build and runs its program under Wine
+# (32-bit programs cannot run on the build machines).
+#
+#   pkg/zip_test.sh WIN32_BUILD_DIR WIN64_BUILD_DIR VERSION
+set -euo pipefail
+win32=$1 win64=$2 version=$3
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "zip_test: $*" >&2; exit 1; }
+
+unpack() {  # build dir, system name -> unpacked folder
+  cpack --config "$1/CPackConfig.cmake" -B "$tmp/$2" > "$tmp/$2.log" ||
+    { cat "$tmp/$2.log" >&2; fail "cpack failed for $1"; }
+  local zip=$tmp/$2/stempix-$version-$2.zip
+  [ -f "$zip" ] || fail "no zip $zip"
+  unzip -q "$zip" -d "$tmp/$2/unpacked"
+  echo "$tmp/$2/unpacked/stempix-$version-$2"
+}
+
+shipped=$(unpack "$win32" win32)
+listing=$(cd "$shipped/.." && find . -mindepth 1 | sort)
+expected=$(printf '%s\n' "./stempix-$version-win32" \
+  "./stempix-$version-win32/LIESMICH.txt" "./stempix-$version-win32/stempix.exe")
+[ "$listing" = "$expected" ] || fail "zip holds:"$'\n'"$listing"
+/usr/bin/python3 "$here/../res/check_exe.py" "$shipped/stempix.exe" i386 \
+  "$version" || fail "the zipped stempix.exe is not the shipped program"
+readme=$shipped/LIESMICH.txt
+[ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] ||
+  fail "LIESMICH.txt lines must end in CR LF"
+LC_ALL=C.UTF-8 grep -qP '[^\x00-\x7f]' "$readme" && fail "LIESMICH.txt is not ASCII"
+grep -q '^  stempix datei /time' "$readme" || fail "LIESMICH.txt lacks the usage"
+
+runnable=$(unpack "$win64" win64)
+mkdir "$tmp/work"
+printf 'data\n' > "$tmp/work/bericht.txt"
+(cd "$tmp/work" && wine "$runnable/stempix.exe" bericht.txt /TIME) ||
+  fail "the zipped program failed under Wine"
+renamed=$(cd "$tmp/work" && ls)
+[[ $renamed =~ ^bericht-[0-9]{8}-[0-9]{6}\.txt$ ]] || fail "renamed to '$renamed'"
+echo "zip_test: the zip holds the 32-bit stempix.exe and LIESMICH.txt; its" \
+  "64-bit twin runs"
