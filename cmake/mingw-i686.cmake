@@ -1,13 +1,4 @@
-# Cross build for i686 Windows with Debian's MinGW-w64.
-# The posix thread model gives GoogleTest the std::mutex it needs.
-set(CMAKE_SYSTEM_NAME Windows)
+# The shipped 32-bit Windows build. 32-bit programs cannot run on the build
+# machines: this build's tests check the executable as a file.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# 32-bit programs cannot run on the build machines: this build's tests check
-# the executable as a file.
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

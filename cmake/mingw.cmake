@@ -1,0 +1,12 @@
+# Cross build for Windows with Debian's MinGW-w64, for the processor that the
+# including toolchain file sets. The posix thread model gives GoogleTest the
+# std::mutex it needs.
+set(CMAKE_SYSTEM_NAME Windows)
+set(STEMPIX_MINGW ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+set(CMAKE_C_COMPILER ${STEMPIX_MINGW}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${STEMPIX_MINGW}-g++-posix)
+set(CMAKE_RC_COMPILER ${STEMPIX_MINGW}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${STEMPIX_MINGW})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
