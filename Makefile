@@ -8,7 +8,7 @@ BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile \
   dpkg-dev lintian unzip groff-base mandoc
-BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time python3
+BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time valgrind python3
 
 .PHONY: run test bench build deps-build deps-test deps-bench
 
