@@ -43,8 +43,9 @@ renamed=$(cd "$tmp/work" && ls)
 [[ $renamed =~ ^app-[0-9]{8}\.log$ ]] || fail "renamed to '$renamed'"
 
 if command -v lintian > /dev/null; then
-  lintian --fail-on error,warning "$deb" 2>&1 |
-    grep -v 'running with root privileges' || true
-  lintian --fail-on error,warning "$deb" > /dev/null 2>&1 || fail "lintian"
+  if ! findings=$(lintian --fail-on error,warning "$deb" 2>&1); then
+    echo "$findings" | grep -v 'running with root privileges' >&2
+    fail "lintian"
+  fi
 fi
 echo "deb_test: $(basename "$deb") has the right fields and files, and runs"
