@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile \
-  dpkg-dev lintian unzip groff-base mandoc
+  dpkg-dev lintian unzip groff-base mandoc strace bindfs fuse3
 BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time valgrind python3
 
 .PHONY: run test bench build deps-build deps-test deps-bench
@@ -45,6 +45,9 @@ test: deps-test
 	cmake --preset default -DSTEMPIX_TESTS=ON
 	cmake --build --preset default
 	ctest --preset default
+	cmake --preset sanitize
+	cmake --build --preset sanitize
+	ctest --preset sanitize --parallel 2
 	cmake --preset win32
 	cmake --build --preset win32
 	ctest --preset win32

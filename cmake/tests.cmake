@@ -14,7 +14,9 @@ if(WIN32)
 endif()
 
 # The packages, built into temporary folders and checked there.
-if(NOT WIN32)
+if(STEMPIX_SANITIZE)
+  # The packages are built from the release build, not this one.
+elseif(NOT WIN32)
   add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
                                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh

@@ -4,7 +4,9 @@ namespace {
 
 constexpr std::string_view kProgram = "stempix: ";
 
-std::string Reason(const OsStatus& status) {
+enum class Action { kRename, kWrite };
+
+std::string Reason(const OsStatus& status, Action action) {
   switch (status.error) {
     case OsError::kNone:
       return "kein Fehler";
@@ -26,49 +28,153 @@ std::string Reason(const OsStatus& status) {
       return "ein Teil des Pfads ist kein Verzeichnis";
     case OsError::kNoSpace:
       return "kein Platz mehr auf dem Datentraeger";
+    case OsError::kTooLarge:
+      return "Grenze fuer die Dateigroesse erreicht";
+    case OsError::kCrossDevice:
+      return "alter und neuer Name liegen auf verschiedenen Dateisystemen";
+    case OsError::kIoError:
+      return "Ein-/Ausgabefehler";
+    case OsError::kLoop:
+      return "zu viele Ebenen symbolischer Links";
+    case OsError::kNotSupported:
+      return "vom Dateisystem nicht unterstuetzt";
+    case OsError::kDeviceName:
+      return "der Name bezeichnet ein Geraet";
     case OsError::kOutputClosed:
-      return "Ausgabe ist geschlossen";
+      if (action == Action::kWrite) return "Ausgabe ist geschlossen";
+      break;
+    case OsError::kWouldBlock:
+      if (action == Action::kWrite) return "die Ausgabe nimmt nichts an";
+      return "voruebergehend nicht moeglich";
     case OsError::kOther:
       break;
   }
-  return "Systemfehler " + std::to_string(status.code);
+  std::string reason = "Systemfehler " + std::to_string(status.code);
+  const std::string name = ErrorCodeName(status.code);
+  if (!name.empty()) reason += " (" + name + ")";
+  return reason;
 }
 
-// |name| in single quotes, with control bytes written as escapes so that the
-// report stays on one line.
-std::string Quoted(std::string_view name) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string quoted = "'";
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte == '\n') {
-      quoted += "\\n";
-    } else if (byte < 0x20 || byte == 0x7f) {
-      quoted += "\\x";
-      quoted += kHex[byte >> 4];
-      quoted += kHex[byte & 0xf];
-    } else {
-      quoted += c;
-    }
+void AppendOctal(std::string& out, unsigned char byte) {
+  out += '\\';
+  out += static_cast<char>('0' + (byte >> 6));
+  out += static_cast<char>('0' + ((byte >> 3) & 7));
+  out += static_cast<char>('0' + (byte & 7));
+}
+
+void AppendEscape(std::string& out, unsigned char byte) {
+  static constexpr std::string_view kLetters = "abtnvfr";  // 7 to 13
+  if (byte >= '\a' && byte <= '\r') {
+    out += '\\';
+    out += kLetters[byte - '\a'];
+  } else {
+    AppendOctal(out, byte);
   }
-  return quoted + "'";
+}
+
+// The length of the UTF-8 character that starts |text|, or 0 when it is not
+// one that may stand raw: bytes that are not UTF-8, and the C0 and C1
+// control characters, are escaped.
+std::size_t PrintableLength(std::string_view text) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte < 0x20 || byte == 0x7f) return 0;
+  if (byte < 0x80) return 1;
+  std::size_t length;
+  char32_t code;
+  if (byte >= 0xc2 && byte <= 0xdf) {
+    length = 2;
+    code = byte & 0x1f;
+  } else if (byte >= 0xe0 && byte <= 0xef) {
+    length = 3;
+    code = byte & 0x0f;
+  } else if (byte >= 0xf0 && byte <= 0xf4) {
+    length = 4;
+    code = byte & 0x07;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    const auto next = static_cast<unsigned char>(text[i]);
+    if ((next & 0xc0) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3f);
+  }
+  const bool overlong =
+      (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+  const bool control = code >= 0x80 && code <= 0x9f;
+  if (overlong || surrogate || control || code > 0x10ffff) return 0;
+  return length;
 }
 
 }  // namespace
 
+std::string ShellQuoted(std::string_view name) {
+  const bool needs_escapes = [&] {
+    for (std::size_t i = 0; i < name.size();) {
+      const std::size_t length = PrintableLength(name.substr(i));
+      if (length == 0) return true;
+      i += length;
+    }
+    return false;
+  }();
+  // A quote and no escape: double quotes read best, as long as nothing in
+  // the name means something inside them.
+  if (!needs_escapes && name.find('\'') != std::string_view::npos &&
+      name.find_first_of("\"$`\\!") == std::string_view::npos)
+    return std::string(1, '"').append(name).append(1, '"');
+
+  std::string out = "'";
+  bool escaping = false;  // inside $'...'
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = PrintableLength(name.substr(i));
+    if (length == 0) {
+      if (!escaping) out += "'$'";
+      escaping = true;
+      AppendEscape(out, static_cast<unsigned char>(name[i]));
+      ++i;
+      continue;
+    }
+    if (escaping) out += "''";
+    escaping = false;
+    if (name[i] == '\'')
+      out += "'\\''";
+    else
+      out.append(name.substr(i, length));
+    i += length;
+  }
+  return out + "'";
+}
+
 std::string RenameFailure(std::string_view from, std::string_view to,
-                          const OsStatus& status) {
-  return std::string(kProgram) + Quoted(from) + " kann nicht in " + Quoted(to) +
-         " umbenannt werden: " + Reason(status) + "\n";
+                          const RenameResult& result) {
+  std::string message =
+      std::string(kProgram) + ShellQuoted(from) + " kann nicht in " +
+      ShellQuoted(to) +
+      " umbenannt werden: " + Reason(result.status, Action::kRename);
+  if (result.placeholder.error != OsError::kNone) {
+    message += "; " + ShellQuoted(from) + " ist unveraendert, aber der leere " +
+               "Platzhalter " + ShellQuoted(to) +
+               " liess sich nicht entfernen: " +
+               Reason(result.placeholder, Action::kRename);
+  }
+  return message + std::string(kMessageEnd);
 }
 
 std::string NoEntryName(std::string_view name) {
-  return std::string(kProgram) + Quoted(name) +
-         " endet nicht mit einem Datei- oder Verzeichnisnamen\n";
+  return std::string(kProgram) + ShellQuoted(name) +
+         " endet nicht mit einem Datei- oder Verzeichnisnamen" +
+         std::string(kMessageEnd);
 }
 
 std::string WriteFailure(const OsStatus& status) {
   return std::string(kProgram) +
-         "Schreiben auf die Standardausgabe fehlgeschlagen: " + Reason(status) +
-         "\n";
+         "Schreiben auf die Standardausgabe fehlgeschlagen: " +
+         Reason(status, Action::kWrite) + std::string(kMessageEnd);
+}
+
+std::string ClockFailure() {
+  return std::string(kProgram) +
+         "Datum und Uhrzeit lassen sich nicht lesen; nichts umbenannt" +
+         std::string(kMessageEnd);
 }

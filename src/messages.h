@@ -15,14 +15,27 @@ inline constexpr std::string_view kUsageLines[] = {
     "Copyright (c) 2026 die Autoren von stempix\r\n",
 };
 
-// The one-line reports on standard error, each ended by a line feed.
+// Messages end their lines as the host's own programs do.
+#ifdef _WIN32
+inline constexpr std::string_view kMessageEnd = "\r\n";
+#else
+inline constexpr std::string_view kMessageEnd = "\n";
+#endif
+
+// The one-line reports on standard error, each ended by |kMessageEnd|.
 std::string RenameFailure(std::string_view from, std::string_view to,
-                          const OsStatus& status);
+                          const RenameResult& result);
 std::string NoEntryName(std::string_view name);
 std::string WriteFailure(const OsStatus& status);
+std::string ClockFailure();
 
-// Needs no memory of its own to be reported.
+// Needs no memory of its own to be reported; |kMessageEnd| follows it.
 inline constexpr std::string_view kOutOfMemory =
-    "stempix: nicht genug Arbeitsspeicher\n";
+    "stempix: nicht genug Arbeitsspeicher";
+
+// |name| quoted so that it can be pasted back into a POSIX shell and no byte
+// of it acts on a terminal: in single quotes, with control characters and
+// bytes that are not UTF-8 written as $'...' escapes.
+std::string ShellQuoted(std::string_view name);
 
 #endif  // STEMPIX_MESSAGES_H_

@@ -4,28 +4,87 @@
 
 TEST(MessagesTest, RenameFailureIsOneLineNamingBothAndTheReason) {
   const std::string message =
-      RenameFailure("a\nb.txt", "a\nb-20261215.txt", {OsError::kExists, 17});
+      RenameFailure("a\nb.txt", "a\nb-20261215.txt", {{OsError::kExists, 17}});
   EXPECT_EQ(message,
-            "stempix: 'a\\nb.txt' kann nicht in 'a\\nb-20261215.txt' "
-            "umbenannt werden: der neue Name ist bereits vergeben\n");
+            "stempix: 'a'$'\\n''b.txt' kann nicht in "
+            "'a'$'\\n''b-20261215.txt' umbenannt werden: der neue "
+            "Name ist bereits vergeben" +
+                std::string(kMessageEnd));
 }
 
-TEST(MessagesTest, ReasonsAreNamedAndUnknownOnesGiveTheCode) {
-  EXPECT_NE(RenameFailure("a", "b", {OsError::kNotFound, 2})
-                .find(": Datei oder Verzeichnis nicht gefunden\n"),
-            std::string::npos);
-  EXPECT_NE(WriteFailure({OsError::kNoSpace, 28})
-                .find("Standardausgabe fehlgeschlagen: kein Platz"),
-            std::string::npos);
-  EXPECT_NE(WriteFailure({OsError::kOther, 1234}).find("Systemfehler 1234\n"),
-            std::string::npos);
+TEST(MessagesTest, ALeftPlaceholderIsNamed) {
+  const std::string message =
+      RenameFailure("a.txt", "a-20261215.txt",
+                    {{OsError::kIoError, 5}, {OsError::kBusy, 16}});
+  EXPECT_EQ(message,
+            "stempix: 'a.txt' kann nicht in 'a-20261215.txt' umbenannt "
+            "werden: Ein-/Ausgabefehler; 'a.txt' ist unveraendert, aber der "
+            "leere Platzhalter 'a-20261215.txt' liess sich nicht entfernen: "
+            "wird gerade benutzt" +
+                std::string(kMessageEnd));
+}
+
+TEST(MessagesTest, ReasonsFitWhatFailed) {
+  const struct {
+    std::string message, reason;
+  } cases[] = {
+      {RenameFailure("a", "b", {{OsError::kNotFound, 2}}),
+       ": Datei oder Verzeichnis nicht gefunden"},
+      {RenameFailure("a", "b", {{OsError::kCrossDevice, 18}}),
+       ": alter und neuer Name liegen auf verschiedenen Dateisystemen"},
+      {RenameFailure("a", "b", {{OsError::kDeviceName, 87}}),
+       ": der Name bezeichnet ein Geraet"},
+      {WriteFailure({OsError::kNoSpace, 28}),
+       "Standardausgabe fehlgeschlagen: kein Platz mehr auf dem Datentraeger"},
+      {WriteFailure({OsError::kOutputClosed, 32}), ": Ausgabe ist geschlossen"},
+      {WriteFailure({OsError::kWouldBlock, 11}),
+       ": die Ausgabe nimmt nichts an"},
+      // An output's reason never explains a rename.
+      {RenameFailure("a", "b", {{OsError::kOutputClosed, 1234}}),
+       ": Systemfehler 1234"},
+      {WriteFailure({OsError::kOther, 1234}), ": Systemfehler 1234"},
+  };
+  for (const auto& c : cases)
+    EXPECT_TRUE(c.message.ends_with(c.reason + std::string(kMessageEnd)))
+        << c.message;
+}
+
+TEST(MessagesTest, NamesAreQuotedForTheShell) {
+  const struct {
+    std::string_view name, quoted;
+  } cases[] = {
+      {"plain.txt", "'plain.txt'"},
+      {"", "''"},
+      {"a b$c\"d!", "'a b$c\"d!'"},
+      {"a\nb", "'a'$'\\n''b'"},
+      {"a\\nb", "'a\\nb'"},  // a backslash and an n: no escape
+      {"it's", "\"it's\""},
+      {"it's \\", "'it'\\''s \\'"},
+      {"a\x01\tb", "'a'$'\\001\\t''b'"},
+      {"x\x7f", "'x'$'\\177'"},
+      {"a\x9b"
+       "b",
+       "'a'$'\\233''b'"},  // C1 as a byte
+      {"a\xc2\x9b"
+       "b",
+       "'a'$'\\302\\233''b'"},                   // C1 in UTF-8
+      {"\xff\xc3", "''$'\\377\\303'"},           // not UTF-8
+      {"\xe0\x80\xaf", "''$'\\340\\200\\257'"},  // overlong
+      {"B\xc3\xa4r \xe6\x97\xa5 \xf0\x9f\x93\x85",
+       "'B\xc3\xa4r \xe6\x97\xa5 "
+       "\xf0\x9f\x93\x85'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.name), c.quoted);
 }
 
 TEST(MessagesTest, EveryTextIsPlainAscii) {
-  std::string all = RenameFailure("a", "b", {OsError::kOther, 5}) +
-                    NoEntryName("x/") + std::string(kOutOfMemory);
+  std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
+                    NoEntryName("x/") + ClockFailure() +
+                    std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
-  for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e)
+  for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});
+    all += RenameFailure("a", "b", {{static_cast<OsError>(e), 1}});
+  }
   for (const char c : all) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }

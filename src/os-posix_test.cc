@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "os.h"
 
@@ -40,14 +41,14 @@ class PosixRenameTest : public testing::Test {
 };
 
 // Both the atomic rename and the fallback behave alike.
-using RenameFunction = OsStatus (*)(const std::string&, const std::string&);
+using RenameFunction = RenameResult (*)(const std::string&, const std::string&);
 constexpr RenameFunction kRenames[] = {RenameNoReplace,
                                        RenameWithoutReplaceFlag};
 
 TEST_F(PosixRenameTest, RenamesFileAndKeepsItsContent) {
   for (const RenameFunction rename : kRenames) {
     Write("a", "content");
-    EXPECT_EQ(rename(Path("a"), Path("b")).error, OsError::kNone);
+    EXPECT_EQ(rename(Path("a"), Path("b")).status.error, OsError::kNone);
     EXPECT_FALSE(fs::exists(Path("a")));
     EXPECT_EQ(Read("b"), "content");
     fs::remove(Path("b"));
@@ -60,8 +61,8 @@ TEST_F(PosixRenameTest, NeverReplacesATakenName) {
     Write("b", "old");
     fs::create_directories(Path("d/sub"));
     fs::create_directories(Path("e"));
-    EXPECT_EQ(rename(Path("a"), Path("b")).error, OsError::kExists);
-    EXPECT_EQ(rename(Path("d"), Path("e")).error, OsError::kExists);
+    EXPECT_EQ(rename(Path("a"), Path("b")).status.error, OsError::kExists);
+    EXPECT_EQ(rename(Path("d"), Path("e")).status.error, OsError::kExists);
     EXPECT_EQ(Read("a"), "new");
     EXPECT_EQ(Read("b"), "old");
     EXPECT_TRUE(fs::exists(Path("d/sub")));
@@ -75,8 +76,8 @@ TEST_F(PosixRenameTest, RenamesDirectoriesAndDanglingLinks) {
   for (const RenameFunction rename : kRenames) {
     fs::create_directories(Path("d/sub"));
     fs::create_symlink("nowhere", Path("link"));
-    EXPECT_EQ(rename(Path("d"), Path("e")).error, OsError::kNone);
-    EXPECT_EQ(rename(Path("link"), Path("link2")).error, OsError::kNone);
+    EXPECT_EQ(rename(Path("d"), Path("e")).status.error, OsError::kNone);
+    EXPECT_EQ(rename(Path("link"), Path("link2")).status.error, OsError::kNone);
     EXPECT_TRUE(fs::exists(Path("e/sub")));
     EXPECT_EQ(fs::read_symlink(Path("link2")), "nowhere");
     EXPECT_EQ(Count(), 2u);
@@ -87,9 +88,51 @@ TEST_F(PosixRenameTest, RenamesDirectoriesAndDanglingLinks) {
 
 TEST_F(PosixRenameTest, ReportsMissingSource) {
   for (const RenameFunction rename : kRenames) {
-    EXPECT_EQ(rename(Path("missing"), Path("b")).error, OsError::kNotFound);
+    EXPECT_EQ(rename(Path("missing"), Path("b")).status.error,
+              OsError::kNotFound);
     EXPECT_EQ(Count(), 0u);
   }
+}
+
+TEST_F(PosixRenameTest, AFailedFallbackTakesItsPlaceholderBack) {
+  // A directory cannot move into itself: the rename fails after the
+  // placeholder d/inside was made.
+  fs::create_directories(Path("d"));
+  Write("a", "x");
+  const RenameResult into_itself =
+      RenameWithoutReplaceFlag(Path("d"), Path("d/inside"));
+  EXPECT_EQ(into_itself.status.error, OsError::kInvalidName);
+  EXPECT_EQ(into_itself.placeholder.error, OsError::kNone);
+  EXPECT_TRUE(fs::is_empty(Path("d")));
+  EXPECT_EQ(RenameWithoutReplaceFlag(Path("a"), Path("none/b")).status.error,
+            OsError::kNotFound);
+  EXPECT_EQ(Count(), 2u);
+}
+
+TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {
+  const char* outer = getenv("TZ");
+  const std::string saved = outer ? outer : "";
+  setenv("TZ", "XST-14", 1);
+  tzset();
+  // 2026-12-31 23:59:59.999 UTC is already the next afternoon at UTC+14.
+  const std::optional<LocalTime> late = LocalTimeAt({1798761599, 999999999});
+  ASSERT_TRUE(late.has_value());
+  EXPECT_EQ(late->year, 2027);
+  EXPECT_EQ(late->month, 1);
+  EXPECT_EQ(late->day, 1);
+  EXPECT_EQ(late->hour, 13);
+  EXPECT_EQ(late->minute, 59);
+  EXPECT_EQ(late->second, 59);
+  EXPECT_EQ(late->millisecond, 999);
+  // Past the years that localtime_r or the stamp's fields can hold.
+  EXPECT_FALSE(LocalTimeAt({INT64_MAX, 0}).has_value());
+  EXPECT_FALSE(LocalTimeAt({70000LL * 366 * 86400, 0}).has_value());
+  EXPECT_FALSE(LocalTimeAt({-62200000000LL, 0}).has_value());  // year -1
+  if (outer)
+    setenv("TZ", saved.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

@@ -75,17 +75,19 @@ std::vector<std::string> ProgramArguments(int, char**) {
 
 NameRules HostNameRules() { return {"\\:/", IsLeadByte}; }
 
-LocalTime ReadLocalClock() {
+std::string ErrorCodeName(int) { return ""; }
+
+std::optional<LocalTime> ReadLocalClock() {
   SYSTEMTIME now;
   GetLocalTime(&now);
-  return {now.wYear,   now.wMonth,  now.wDay,         now.wHour,
-          now.wMinute, now.wSecond, now.wMilliseconds};
+  return LocalTime{now.wYear,   now.wMonth,  now.wDay,         now.wHour,
+                   now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
-OsStatus RenameNoReplace(const std::string& from, const std::string& to) {
+RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   // Without MOVEFILE_REPLACE_EXISTING the move fails when |to| exists.
-  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return kOk;
-  return FromWindowsError(GetLastError());
+  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return {kOk};
+  return {FromWindowsError(GetLastError())};
 }
 
 OsStatus WriteStdout(std::string_view text) {

@@ -2,6 +2,7 @@
 #ifndef STEMPIX_OS_H_
 #define STEMPIX_OS_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,13 @@ enum class OsError {
   kNotDirectory,
   kNoSpace,
   kOutputClosed,
+  kTooLarge,
+  kWouldBlock,
+  kCrossDevice,
+  kIoError,
+  kLoop,
+  kNotSupported,
+  kDeviceName,
   kOther,
 };
 
@@ -31,6 +39,18 @@ struct OsStatus {
 };
 
 inline constexpr OsStatus kOk{OsError::kNone, 0};
+
+// The outcome of a rename. When it failed after the new name had been
+// reserved, and the reservation could not be taken back, |placeholder| says
+// why: an empty entry then stands under the new name beside the old one.
+struct RenameResult {
+  OsStatus status;
+  OsStatus placeholder = kOk;
+};
+
+// The system's symbolic name of an error number ("EIO"), or "" if it has
+// none.
+std::string ErrorCodeName(int code);
 
 // Readies the process: output errors come back as results, never as signals
 // or dialog boxes.
@@ -43,12 +63,14 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // How names are spelled on this host.
 NameRules HostNameRules();
 
-// One reading of the local wall clock.
-LocalTime ReadLocalClock();
+// One reading of the local wall clock; nothing when the clock or the time
+// zone cannot be read.
+std::optional<LocalTime> ReadLocalClock();
 
 // Renames |from| to |to|, never replacing an entry that already has the name
-// |to|. On failure nothing is changed.
-OsStatus RenameNoReplace(const std::string& from, const std::string& to);
+// |to|. On failure nothing is changed, but for a placeholder reported in the
+// result.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 
 // Writes all of |text| to standard output.
 OsStatus WriteStdout(std::string_view text);

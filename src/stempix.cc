@@ -5,9 +5,11 @@
 //   stempix report.txt /time   report.txt -> report-20261215-093005.txt
 //
 // Exit status: 0 when renamed or when the usage was shown, 1 when standard
-// output cannot be written or memory runs out, 2 when the rename was not done.
+// output cannot be written, the clock cannot be read or memory runs out, 2
+// when the rename was not done.
 
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,14 +48,18 @@ int Run(const std::vector<std::string>& arguments) {
 
   // Date and time come from a single reading, so that a run across midnight
   // still gets a stamp that names one moment.
-  const LocalTime now = ReadLocalClock();
-  std::string stamp = DateStamp(now);
-  if (with_time) stamp = WithTime(stamp, now);
+  const std::optional<LocalTime> now = ReadLocalClock();
+  if (!now) {
+    WriteStderr(ClockFailure());
+    return 1;
+  }
+  std::string stamp = DateStamp(*now);
+  if (with_time) stamp = WithTime(stamp, *now);
 
   const std::string new_name = ComposeName(parts, stamp);
-  const OsStatus status = RenameNoReplace(old_name, new_name);
-  if (status.error != OsError::kNone) {
-    WriteStderr(RenameFailure(old_name, new_name, status));
+  const RenameResult result = RenameNoReplace(old_name, new_name);
+  if (result.status.error != OsError::kNone) {
+    WriteStderr(RenameFailure(old_name, new_name, result));
     return 2;
   }
   return 0;
@@ -67,6 +73,7 @@ int main(int argc, char** argv) {
     return Run(ProgramArguments(argc, argv));
   } catch (const std::bad_alloc&) {
     WriteStderr(kOutOfMemory);
+    WriteStderr(kMessageEnd);
     return 1;
   }
 }

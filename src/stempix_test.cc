@@ -15,6 +15,13 @@
 
 #include "test_process.h"
 
+#ifndef _WIN32
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,6 +44,19 @@ std::set<std::string> StampsBetween(std::time_t from, std::time_t to,
     stamps.insert(text);
   }
   return stamps;
+}
+
+// True when |name| is |stem|, a date stamp and |extension|.
+bool IsDated(std::string_view name, std::string_view stem,
+             std::string_view extension) {
+  constexpr std::size_t kStamp = 9;  // -YYYYMMDD
+  if (name.size() != stem.size() + kStamp + extension.size() ||
+      !name.starts_with(stem) || !name.ends_with(extension) ||
+      name[stem.size()] != '-')
+    return false;
+  const std::string_view digits = name.substr(stem.size() + 1, kStamp - 1);
+  return std::all_of(digits.begin(), digits.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 class ProgramTest : public testing::Test {
@@ -252,7 +272,10 @@ TEST_F(ProgramTest, NamesWithoutAnEntryAreRefused) {
 TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
   std::vector<StdoutMode> modes = {StdoutMode::kClosed,
                                    StdoutMode::kBrokenPipe};
-  if (!kWindows) modes.push_back(StdoutMode::kFull);
+  if (!kWindows) {
+    modes.push_back(StdoutMode::kFull);
+    modes.push_back(StdoutMode::kOverLimit);
+  }
   for (const StdoutMode mode : modes) {
     const ProcessResult result = Run({}, mode);
     EXPECT_EQ(result.exit_code, 1) << static_cast<int>(mode);
@@ -395,6 +418,228 @@ TEST_F(ProgramTest, ReadOnlyDirectoryIsReportedAndNothingChanges) {
   EXPECT_TRUE(result.err.ends_with(": Zugriff verweigert\n")) << result.err;
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
                         {"locked", "<dir>"}, {"locked/file.txt", "x"}}));
+}
+
+TEST_F(ProgramTest, OnAFuseFileSystemThatRefusesTheAtomicFlag) {
+  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 ||
+      std::system("command -v bindfs >/dev/null") != 0)
+    GTEST_SKIP() << "mounting bindfs needs root, /dev/fuse and bindfs";
+  const fs::path lower = Path("lower"), mounted = Path("mnt");
+  fs::create_directory(lower);
+  fs::create_directory(mounted);
+  if (std::system(("bindfs '" + lower.string() + "' '" + mounted.string() + "'")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "bindfs could not mount here";
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { std::system(("umount '" + at.string() + "'").c_str()); }
+  } unmount{mounted};
+  // The flag is refused, so the program must take its fallback.
+  std::ofstream(mounted / "probe") << "x";
+  ASSERT_NE(renameat2(AT_FDCWD, (mounted / "probe").c_str(), AT_FDCWD,
+                      (mounted / "probe2").c_str(), RENAME_NOREPLACE),
+            0);
+  ASSERT_EQ(errno, EINVAL);
+  fs::remove(mounted / "probe");
+
+  std::ofstream(mounted / "a.txt") << "first";
+  fs::create_directories(mounted / "d.x" / "sub");
+  RunOptions options = Here();
+  options.directory = mounted.string();
+  EXPECT_EQ(RunProgram({"a.txt"}, options).exit_code, 0);
+  EXPECT_EQ(RunProgram({"d.x"}, options).exit_code, 0);
+  std::ofstream(mounted / "a.txt") << "second";
+  const ProcessResult taken = RunProgram({"a.txt"}, options);
+  EXPECT_EQ(taken.exit_code, 2);
+  EXPECT_TRUE(taken.err.ends_with("der neue Name ist bereits vergeben\n"))
+      << taken.err;
+
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(lower))
+    tree[entry.path().lexically_relative(lower).string()] =
+        entry.is_regular_file()
+            ? Read("lower/" + entry.path().lexically_relative(lower).string())
+            : "<dir>";
+  ASSERT_EQ(tree.size(), 4u);
+  EXPECT_EQ(tree["a.txt"], "second");
+  for (const auto& [name, content] : tree) {
+    if (name == "a.txt") continue;
+    EXPECT_TRUE(content == "first"
+                    ? IsDated(name, "a", ".txt")
+                    : IsDated(name, "d", ".x") || IsDated(name, "d", ".x/sub"))
+        << name;
+  }
+}
+
+// Runs of the program under strace, which makes system calls fail or wait.
+class FaultTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    static const bool can_trace =
+        std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
+    if (!can_trace)
+      GTEST_SKIP() << "strace cannot trace here: not installed, or ptrace "
+                      "is not allowed";
+    ProgramTest::SetUp();
+  }
+
+  // A run in which each of |faults| holds for the system call it names. TZ
+  // comes from the environment, so the program opens no time zone file and
+  // each openat is its own.
+  RunOptions Traced(const std::vector<std::string>& faults) const {
+    RunOptions options = Here();
+    options.tz = "UTC0";
+    // LeakSanitizer cannot work under ptrace: the sanitizer build runs
+    // without it here.
+    options.wrapper = {"strace",    "-qq", "-o",
+                       "/dev/null", "-E",  "ASAN_OPTIONS=detect_leaks=0"};
+    for (const std::string& fault : faults) {
+      options.wrapper.push_back("-e");
+      options.wrapper.push_back("inject=" + fault);
+    }
+    return options;
+  }
+
+  // Waits until the directory holds |count| entries.
+  void AwaitEntries(std::size_t count) const {
+    for (int i = 0; i < 10000; ++i) {
+      if (static_cast<std::size_t>(std::distance(
+              fs::directory_iterator(dir_), fs::directory_iterator())) >= count)
+        return;
+      usleep(1000);
+    }
+    ADD_FAILURE() << "the program never reserved the new name";
+  }
+
+  // The entry named |stem|, a date stamp and |extension|, or "".
+  std::string FindDated(const std::string& stem,
+                        const std::string& extension) const {
+    for (const auto& entry : fs::directory_iterator(dir_))
+      if (IsDated(entry.path().filename().string(), stem, extension))
+        return entry.path().filename().string();
+    return "";
+  }
+};
+
+// The file system refuses the atomic no-replace rename, as FUSE ones do.
+constexpr const char* kNoFlag = "renameat2:error=EINVAL";
+
+TEST_F(FaultTest, FallbackRenamesAndNeverReplaces) {
+  Write("file.txt", "file");
+  Write("dir.d/inside", "inside");
+  EXPECT_EQ(RunProgram({"file.txt"}, Traced({kNoFlag})).exit_code, 0);
+  EXPECT_EQ(RunProgram({"dir.d"}, Traced({kNoFlag})).exit_code, 0);
+  const std::string file = FindDated("file", ".txt");
+  const std::string dir = FindDated("dir", ".d");
+  ASSERT_NE(file, "");
+  ASSERT_NE(dir, "");
+  EXPECT_EQ(Read(file), "file");
+  EXPECT_EQ(Read(dir + "/inside"), "inside");
+  EXPECT_EQ(Tree().size(), 3u);
+
+  // Again, with both dated names taken: the new file and folder stay put.
+  Write("file.txt", "new file");
+  Write("dir.d/inside", "new inside");
+  for (const std::string name : {"file.txt", "dir.d"}) {
+    const ProcessResult result = RunProgram({name}, Traced({kNoFlag}));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(": der neue Name ist bereits vergeben\n"))
+        << result.err;
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                        {file, "file"},
+                        {dir, "<dir>"},
+                        {dir + "/inside", "inside"},
+                        {"file.txt", "new file"},
+                        {"dir.d", "<dir>"},
+                        {"dir.d/inside", "new inside"}}));
+}
+
+TEST_F(FaultTest, AVersionSavedDuringTheFallbackIsMovedNotLost) {
+  // The program pauses for a second once the new name is reserved (or a link
+  // made); meanwhile an editor saves the file as editors do, by renaming a
+  // new file over it.
+  Write("notes.txt", "old");
+  const ProcessResult result =
+      RunProgramWhile({"notes.txt"},
+                      Traced({kNoFlag, "rename:delay_enter=1000000",
+                              "link:delay_exit=1000000"}),
+                      [&] {
+                        AwaitEntries(2);
+                        Write("notes.tmp", "saved");
+                        fs::rename(Path("notes.tmp"), Path("notes.txt"));
+                      });
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string dated = FindDated("notes", ".txt");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{dated, "saved"}}));
+}
+
+TEST_F(FaultTest, WhatAppearsUnderTheNewNameDuringTheFallbackStays) {
+  // Another process renames its own file or folder onto the new name just
+  // after the program has reserved it.
+  for (const bool directory : {false, true}) {
+    SCOPED_TRACE(directory ? "directory" : "file");
+    fs::remove_all(dir_);
+    fs::create_directory(dir_);
+    Write(directory ? "mine.d/f" : "mine.d", "mine");
+    Write(directory ? "theirs/f" : "theirs", "theirs");
+    const ProcessResult result = RunProgramWhile(
+        {"mine.d"},
+        Traced(
+            {kNoFlag, "openat:delay_exit=500000", "mkdir:delay_exit=500000"}),
+        [&] {
+          AwaitEntries(3);
+          fs::rename(Path("theirs"), Path(FindDated("mine", ".d")));
+        });
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(": der neue Name ist bereits vergeben\n"))
+        << result.err;
+    const std::string dated = FindDated("mine", ".d");
+    const std::string inside = directory ? "/f" : "";
+    EXPECT_EQ(Read("mine.d" + inside), "mine");
+    EXPECT_EQ(Read(dated + inside), "theirs");
+    EXPECT_EQ(Tree().size(), directory ? 4u : 2u);
+  }
+}
+
+TEST_F(FaultTest, ADoubleFaultSaysWhatIsLeft) {
+  Write("a.txt", "mine");
+  const ProcessResult result = RunProgram(
+      {"a.txt"}, Traced({kNoFlag, "rename:error=EIO", "unlink:error=EBUSY"}));
+  EXPECT_EQ(result.exit_code, 2);
+  const std::string dated = FindDated("a", ".txt");
+  EXPECT_EQ(result.err, "stempix: 'a.txt' kann nicht in '" + dated +
+                            "' umbenannt werden: Ein-/Ausgabefehler; 'a.txt' "
+                            "ist unveraendert, aber der leere Platzhalter '" +
+                            dated +
+                            "' liess sich nicht entfernen: wird gerade "
+                            "benutzt\n");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"},
+                                                        {dated, ""}}));
+}
+
+TEST_F(FaultTest, ReasonsOfFailedRenames) {
+  const struct {
+    std::vector<std::string> faults;
+    std::string reason;
+  } cases[] = {
+      {{"renameat2:error=EXDEV"},
+       "alter und neuer Name liegen auf verschiedenen Dateisystemen"},
+      {{"renameat2:error=EIO"}, "Ein-/Ausgabefehler"},
+      {{"renameat2:error=ELOOP"}, "zu viele Ebenen symbolischer Links"},
+      {{"renameat2:error=EAGAIN"}, "voruebergehend nicht moeglich"},
+      {{"renameat2:error=ENOSYS", "rename:error=ENOSYS"},
+       "vom Dateisystem nicht unterstuetzt"},
+      {{"renameat2:error=EREMOTEIO"}, "Systemfehler 121 (EREMOTEIO)"},
+  };
+  Write("a.txt", "mine");
+  for (const auto& c : cases) {
+    const ProcessResult result = RunProgram({"a.txt"}, Traced(c.faults));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(" umbenannt werden: " + c.reason + "\n"))
+        << result.err;
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
+  }
 }
 
 TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {

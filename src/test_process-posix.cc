@@ -1,10 +1,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "test_process.h"
 
@@ -38,6 +40,23 @@ void Drain(int out_fd, int err_fd, ProcessResult& result) {
   }
 }
 
+// A copy of the program that user "nobody" may run wherever the build tree
+// lies, even under a directory that only root may enter.
+std::string ProgramForEveryone() {
+  namespace fs = std::filesystem;
+  // Kept until the very end: the copy is removed at exit.
+  static const fs::path* const dir = [] {
+    std::string name = fs::temp_directory_path() / "stempix-bin-XXXXXX";
+    if (mkdtemp(name.data()) == nullptr) std::abort();
+    fs::permissions(name, fs::perms::owner_all | fs::perms::others_read |
+                              fs::perms::others_exec);
+    fs::copy_file(ProgramPath(), fs::path(name) / "stempix");
+    std::atexit([] { fs::remove_all(*dir); });
+    return new fs::path(name);
+  }();
+  return *dir / "stempix";
+}
+
 Child Start(const std::vector<std::string>& arguments,
             const RunOptions& options) {
   int out_pipe[2] = {-1, -1};
@@ -51,8 +70,11 @@ Child Start(const std::vector<std::string>& arguments,
     out_pipe[0] = -1;
   }
 
-  const std::string program = ProgramPath();
+  const std::string program =
+      options.unprivileged ? ProgramForEveryone() : ProgramPath();
   std::vector<char*> argv;
+  for (const std::string& word : options.wrapper)
+    argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -76,9 +98,16 @@ Child Start(const std::vector<std::string>& arguments,
       case StdoutMode::kFull:
         dup2(open("/dev/full", O_WRONLY), STDOUT_FILENO);
         break;
+      case StdoutMode::kOverLimit: {
+        const struct rlimit none = {0, 0};
+        dup2(open("usage.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644),
+             STDOUT_FILENO);
+        if (setrlimit(RLIMIT_FSIZE, &none) != 0) _exit(127);
+        break;
+      }
     }
     dup2(err_pipe[1], STDERR_FILENO);
-    execv(program.c_str(), argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   if (out_pipe[1] >= 0) close(out_pipe[1]);
@@ -102,6 +131,14 @@ std::string ProgramPath() { return STEMPIX_EXE; }
 ProcessResult RunProgram(const std::vector<std::string>& arguments,
                          const RunOptions& options) {
   return Finish(Start(arguments, options));
+}
+
+ProcessResult RunProgramWhile(const std::vector<std::string>& arguments,
+                              const RunOptions& options,
+                              const std::function<void()>& meanwhile) {
+  const Child child = Start(arguments, options);
+  meanwhile();
+  return Finish(child);
 }
 
 std::vector<ProcessResult> RunConcurrently(

@@ -130,3 +130,11 @@ std::vector<ProcessResult> RunConcurrently(
   for (const Child& child : children) results.push_back(Finish(child));
   return results;
 }
+
+ProcessResult RunProgramWhile(const std::vector<std::string>& arguments,
+                              const RunOptions& options,
+                              const std::function<void()>& meanwhile) {
+  const Child child = Start(Quoted(arguments), options);
+  meanwhile();
+  return Finish(child);
+}

@@ -2,6 +2,7 @@
 #ifndef STEMPIX_TEST_PROCESS_H_
 #define STEMPIX_TEST_PROCESS_H_
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@ enum class StdoutMode {
   kClosed,      // no standard output at all
   kFull,        // a device that is always full (POSIX only)
   kBrokenPipe,  // a pipe whose reading end is already closed
+  kOverLimit,   // a file, with the limit on file sizes at 0 (POSIX only)
 };
 
 struct RunOptions {
@@ -18,6 +20,8 @@ struct RunOptions {
   std::string tz;  // the TZ of the run, when not empty (POSIX only)
   // Run as user "nobody" when the tests run as root (POSIX only).
   bool unprivileged = false;
+  // A command that the program runs under, such as strace (POSIX only).
+  std::vector<std::string> wrapper;
 };
 
 struct ProcessResult {
@@ -32,6 +36,11 @@ std::string ProgramPath();
 // Runs the program with |arguments| handed over exactly as they are.
 ProcessResult RunProgram(const std::vector<std::string>& arguments,
                          const RunOptions& options);
+
+// Starts the program, calls |meanwhile| while it runs, then waits for it.
+ProcessResult RunProgramWhile(const std::vector<std::string>& arguments,
+                              const RunOptions& options,
+                              const std::function<void()>& meanwhile);
 
 // Starts one run of the program for each list of arguments, all before the
 // first is waited for, and returns their results in the same order. Each run
