@@ -30,6 +30,19 @@ NameParts SplitName(std::string_view name, const NameRules& rules) {
   return {std::string(name.substr(0, cut)), std::string(name.substr(cut))};
 }
 
+std::string_view WithoutTrailingSeparators(std::string_view name,
+                                           const NameRules& rules) {
+  std::size_t end = 0;  // just after the last byte that is no separator
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (rules.is_lead_byte && rules.is_lead_byte(byte) && i + 1 < name.size())
+      end = ++i + 1;
+    else if (rules.separators.find(name[i]) == kNone)
+      end = i + 1;
+  }
+  return name.substr(0, end);
+}
+
 bool NamesAnEntry(std::string_view name, const NameRules& rules) {
   const std::size_t stop = FindLastStop(name, rules, false);
   const std::string_view last = stop == kNone ? name : name.substr(stop + 1);

@@ -13,9 +13,12 @@ struct NameRules {
   // Tells the first byte of a double-byte character, whose second byte is
   // then never taken for a dot or a delimiter. Null on single-byte hosts.
   bool (*is_lead_byte)(unsigned char byte);
+  // The delimiters that separate directories, and so may also end a name
+  // that means a directory, as "reports.d/" does.
+  std::string_view separators;
 };
 
-inline constexpr NameRules kPosixNameRules{"/", nullptr};
+inline constexpr NameRules kPosixNameRules{"/", nullptr, "/"};
 
 // A name cut in two: the extension is empty or starts at the last dot of the
 // last element; the stem is everything before it.
@@ -25,6 +28,12 @@ struct NameParts {
 };
 
 NameParts SplitName(std::string_view name, const NameRules& rules);
+
+// |name| without the separators at its end: "reports.d//" gives
+// "reports.d". Trailing separators say that |name| means a directory; they
+// are not part of the name to split.
+std::string_view WithoutTrailingSeparators(std::string_view name,
+                                           const NameRules& rules);
 
 // False when the last element of |name| is empty, "." or "..": such a name
 // ends in a directory reference, not in an entry that can be renamed there.

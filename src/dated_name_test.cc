@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr NameRules kWindowsRules{"\\:/", nullptr};
+constexpr NameRules kWindowsRules{"\\:/", nullptr, "\\/"};
 
 // Code page 932: lead bytes 0x81-0x9f and 0xe0-0xfc; a trail byte may be
 // 0x5c, the backslash.
 bool IsShiftJisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
 }
-constexpr NameRules kShiftJisRules{"\\:/", IsShiftJisLeadByte};
+constexpr NameRules kShiftJisRules{"\\:/", IsShiftJisLeadByte, "\\/"};
 
 struct SplitCase {
   const char* name;
@@ -99,6 +99,29 @@ TEST(NamesAnEntryTest, LastElementMustNameSomething) {
   EXPECT_FALSE(NamesAnEntry("a\\", kWindowsRules));
   EXPECT_FALSE(NamesAnEntry("C:", kWindowsRules));
   EXPECT_TRUE(NamesAnEntry("a\\\x95\x5c", kShiftJisRules));
+}
+
+TEST(WithoutTrailingSeparatorsTest, DropsOnlySeparatorsAtTheEnd) {
+  const struct {
+    const NameRules& rules;
+    std::string_view name, trimmed;
+  } cases[] = {
+      {kPosixNameRules, "reports.d/", "reports.d"},
+      {kPosixNameRules, "reports.d//", "reports.d"},
+      {kPosixNameRules, "a/b.d", "a/b.d"},
+      {kPosixNameRules, "a\\", "a\\"},
+      {kPosixNameRules, "/", ""},
+      {kPosixNameRules, "x/..//", "x/.."},
+      {kWindowsRules, "Mein Ordner\\", "Mein Ordner"},
+      {kWindowsRules, ".\\Berichte\\/", ".\\Berichte"},
+      {kWindowsRules, "C:\\", "C:"},
+      {kWindowsRules, "C:", "C:"},
+      // The second byte of a double-byte character is no separator.
+      {kShiftJisRules, "a\x95\x5c", "a\x95\x5c"},
+      {kShiftJisRules, "a\x95\x5c\\", "a\x95\x5c"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(WithoutTrailingSeparators(c.name, c.rules), c.trimmed) << c.name;
 }
 
 namespace {

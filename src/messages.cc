@@ -167,6 +167,11 @@ std::string NoEntryName(std::string_view name) {
          std::string(kMessageEnd);
 }
 
+std::string NotADirectory(std::string_view name) {
+  return std::string(kProgram) + ShellQuoted(name) +
+         " ist kein Verzeichnis; nichts umbenannt" + std::string(kMessageEnd);
+}
+
 std::string WriteFailure(const OsStatus& status) {
   return std::string(kProgram) +
          "Schreiben auf die Standardausgabe fehlgeschlagen: " +

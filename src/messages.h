@@ -26,6 +26,7 @@ inline constexpr std::string_view kMessageEnd = "\n";
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result);
 std::string NoEntryName(std::string_view name);
+std::string NotADirectory(std::string_view name);
 std::string WriteFailure(const OsStatus& status);
 std::string ClockFailure();
 

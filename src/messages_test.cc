@@ -79,7 +79,7 @@ TEST(MessagesTest, NamesAreQuotedForTheShell) {
 
 TEST(MessagesTest, EveryTextIsPlainAscii) {
   std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
-                    NoEntryName("x/") + ClockFailure() +
+                    NoEntryName("x/") + NotADirectory("x/") + ClockFailure() +
                     std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {

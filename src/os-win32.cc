@@ -73,7 +73,7 @@ std::vector<std::string> ProgramArguments(int, char**) {
   return arguments;
 }
 
-NameRules HostNameRules() { return {"\\:/", IsLeadByte}; }
+NameRules HostNameRules() { return {"\\:/", IsLeadByte, "\\/"}; }
 
 std::string ErrorCodeName(int) { return ""; }
 
@@ -85,6 +85,16 @@ std::optional<LocalTime> ReadLocalClock() {
 }
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
+  // A name that ends in a separator means a directory, as on POSIX; Windows
+  // itself would drop the separator and move a file all the same.
+  const std::string_view entry =
+      WithoutTrailingSeparators(from, HostNameRules());
+  if (entry.size() < from.size()) {
+    const DWORD attributes = GetFileAttributesA(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return {{OsError::kNotDirectory, ERROR_DIRECTORY}};
+  }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when |to| exists.
   if (MoveFileExA(from.c_str(), to.c_str(), 0)) return {kOk};
   return {FromWindowsError(GetLastError())};

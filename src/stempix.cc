@@ -38,13 +38,16 @@ int Run(const std::vector<std::string>& arguments) {
   // The option counts only as the one and only second argument.
   const bool with_time = arguments.size() == 2 && IsTimeOption(arguments[1]);
 
+  // The old name goes to the rename as given: a trailing separator there
+  // lets only a directory be renamed, as with mv.
   const std::string& old_name = arguments[0];
   const NameRules rules = HostNameRules();
-  if (!NamesAnEntry(old_name, rules)) {
+  const std::string_view entry = WithoutTrailingSeparators(old_name, rules);
+  if (!NamesAnEntry(entry, rules)) {
     WriteStderr(NoEntryName(old_name));
     return 2;
   }
-  const NameParts parts = SplitName(old_name, rules);
+  const NameParts parts = SplitName(entry, rules);
 
   // Date and time come from a single reading, so that a run across midnight
   // still gets a stamp that names one moment.
@@ -58,6 +61,11 @@ int Run(const std::vector<std::string>& arguments) {
 
   const std::string new_name = ComposeName(parts, stamp);
   const RenameResult result = RenameNoReplace(old_name, new_name);
+  if (result.status.error == OsError::kNotDirectory &&
+      entry.size() < old_name.size()) {
+    WriteStderr(NotADirectory(old_name));
+    return 2;
+  }
   if (result.status.error != OsError::kNone) {
     WriteStderr(RenameFailure(old_name, new_name, result));
     return 2;

@@ -28,8 +28,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr bool kWindows = true;
+const std::string kEnd = "\r\n";  // how messages end their lines
 #else
 constexpr bool kWindows = false;
+const std::string kEnd = "\n";
 #endif
 
 // The stamps of every second from |from| to |to|, as the local clock of this
@@ -256,17 +258,67 @@ TEST_F(ProgramTest, NeverReplacesAFileThatHasTheNewName) {
 
 TEST_F(ProgramTest, NamesWithoutAnEntryAreRefused) {
   Write("dir/file.txt", "x");
-  const std::string slash = kWindows ? "dir\\" : "dir/";
-  for (const std::string& name : {std::string(""), slash, std::string(".")}) {
+  std::vector<std::string> names = {"", ".", "/", "./", "dir/..//"};
+  if (kWindows) names.insert(names.end(), {"\\", "dir\\", ".\\", "C:\\"});
+  for (const std::string& name : names) {
     const ProcessResult result = Run({name});
     EXPECT_EQ(result.exit_code, 2) << name;
     EXPECT_EQ(result.err, "stempix: '" + name +
                               "' endet nicht mit einem Datei- oder "
-                              "Verzeichnisnamen\n");
+                              "Verzeichnisnamen" +
+                              kEnd);
   }
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
                         {"dir", "<dir>"},
                         {kWindows ? "dir\\file.txt" : "dir/file.txt", "x"}}));
+}
+
+TEST_F(ProgramTest, TrailingSeparatorsNameADirectory) {
+  struct Case {
+    std::string argument, directory, stem, extension;
+  };
+  std::vector<Case> cases = {
+      {"reports.d/", "reports.d", "reports", ".d"},
+      {"reports.d//", "reports.d", "reports", ".d"},
+      {"sub/Mein Ordner/", "sub/Mein Ordner", "sub/Mein Ordner", ""},
+  };
+  if (kWindows) {
+    cases.push_back({"Mein Ordner\\", "Mein Ordner", "Mein Ordner", ""});
+    cases.push_back({".\\Berichte\\", "Berichte", "Berichte", ""});
+    cases.push_back({"reports.d\\/", "reports.d", "reports", ".d"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    Write(c.directory + "/inside", "inside");
+    const std::time_t before = std::time(nullptr);
+    const ProcessResult result = Run({c.argument});
+    const std::time_t after = std::time(nullptr);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.err, "");
+    std::string found;
+    for (const std::string& stamp : StampsBetween(before, after, false))
+      if (fs::is_directory(Path(c.stem + stamp + c.extension)))
+        found = c.stem + stamp + c.extension;
+    ASSERT_NE(found, "");
+    EXPECT_EQ(Read(found + "/inside"), "inside");
+    EXPECT_FALSE(fs::exists(Path(c.directory)));
+    fs::remove_all(Path(found));
+  }
+
+  // A trailing separator still means a directory: a file stays as it is.
+  fs::remove(Path("sub"));
+  Write("notes.txt", "notes");
+  std::vector<std::string> names = {"notes.txt/"};
+  if (kWindows) names.push_back("notes.txt\\");
+  for (const std::string& name : names) {
+    const ProcessResult result = Run({name});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, "stempix: '" + name +
+                              "' ist kein Verzeichnis; nichts umbenannt" +
+                              kEnd);
+  }
+  EXPECT_EQ(Tree(),
+            (std::map<std::string, std::string>{{"notes.txt", "notes"}}));
 }
 
 TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
