@@ -7,7 +7,7 @@ SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
   g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile \
-  dpkg-dev lintian unzip groff-base mandoc strace bindfs fuse3
+  dpkg-dev lintian unzip groff-base mandoc strace bindfs fuse3 wine32:i386
 BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time valgrind python3
 
 .PHONY: run test bench build deps-build deps-test deps-bench
@@ -18,6 +18,9 @@ define install_missing
 	    || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
+	  case "$$missing" in *:i386*) \
+	    dpkg --print-foreign-architectures | grep -qx i386 || \
+	    $(SUDO) dpkg --add-architecture i386;; esac; \
 	  $(SUDO) apt-get update -qq && \
 	  $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
 	    --no-install-recommends $$missing; \
@@ -40,7 +43,9 @@ build: deps-build
 run: build
 	./build/default/stempix $(ARGS)
 
-# The Windows tests run under Wine, in a prefix of their own made afresh.
+# The Windows tests run under Wine, each build in a prefix of its own made
+# afresh: the shipped 32-bit build in a 32-bit prefix, where the kernel runs
+# 32-bit programs, and the 64-bit build in a 64-bit one.
 test: deps-test
 	cmake --preset default -DSTEMPIX_TESTS=ON
 	cmake --build --preset default
@@ -50,11 +55,12 @@ test: deps-test
 	ctest --preset sanitize --parallel 2
 	cmake --preset win32
 	cmake --build --preset win32
-	ctest --preset win32
+	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
+	  WINEPREFIX="$$prefix/wine" WINEARCH=win32 WINEDEBUG=-all ctest --preset win32
 	cmake --preset win64
 	cmake --build --preset win64
 	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
-	  WINEPREFIX="$$prefix" WINEDEBUG=-all ctest --preset win64
+	  WINEPREFIX="$$prefix/wine" WINEDEBUG=-all ctest --preset win64
 
 bench: deps-bench build
 	bench/run build/default/stempix

@@ -21,13 +21,25 @@ elseif(NOT WIN32)
                                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
                             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
-elseif(CMAKE_CROSSCOMPILING_EMULATOR)
-  # The zip ships the 32-bit build, which only this build can stand in for.
-  set(STEMPIX_WIN32_BUILD ${CMAKE_SOURCE_DIR}/build/win32 CACHE PATH
-      "The 32-bit Windows build whose zip is checked")
+elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  # The zip ships the 32-bit build.
   add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh
-                            ${STEMPIX_WIN32_BUILD} ${CMAKE_BINARY_DIR}
-                            ${PROJECT_VERSION})
+                            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+endif()
+
+# The 32-bit build runs under 32-bit Wine, which needs a kernel that runs
+# 32-bit programs. Where it does not, a test says so instead of passing.
+if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
+  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/pkg/can_run_32bit.sh
+                  RESULT_VARIABLE STEMPIX_RUNS_32BIT
+                  OUTPUT_VARIABLE STEMPIX_32BIT_REASON
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  add_test(NAME runs_32bit COMMAND ${CMAKE_SOURCE_DIR}/pkg/can_run_32bit.sh)
+  set_tests_properties(runs_32bit PROPERTIES SKIP_RETURN_CODE 77)
+  if(NOT STEMPIX_RUNS_32BIT EQUAL 0)
+    message(WARNING "${STEMPIX_32BIT_REASON}")
+    unset(CMAKE_CROSSCOMPILING_EMULATOR)
+  endif()
 endif()
 
 # A cross build without an emulator runs no program.

@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Windows zip from the 32-bit build and checks what it holds, then
-# builds the same zip from the 64-bit build and runs its program under Wine
-# (32-bit programs cannot run on the build machines).
+# Builds the Windows zip from the 32-bit build, checks what it holds and runs
+# the zipped program under 32-bit Wine where this machine can.
 #
-#   pkg/zip_test.sh WIN32_BUILD_DIR WIN64_BUILD_DIR VERSION
+#   pkg/zip_test.sh WIN32_BUILD_DIR VERSION
 set -euo pipefail
-win32=$1 win64=$2 version=$3
+win32=$1 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -33,12 +32,18 @@ readme=$shipped/LIESMICH.txt
 LC_ALL=C.UTF-8 grep -qP '[^\x00-\x7f]' "$readme" && fail "LIESMICH.txt is not ASCII"
 grep -q '^  stempix datei /time' "$readme" || fail "LIESMICH.txt lacks the usage"
 
-runnable=$(unpack "$win64" win64)
+if ! reason=$("$here/can_run_32bit.sh"); then
+  echo "zip_test: the zip holds the 32-bit stempix.exe and LIESMICH.txt;" \
+    "its program was not run: $reason"
+  exit 0
+fi
 mkdir "$tmp/work"
 printf 'data\n' > "$tmp/work/bericht.txt"
-(cd "$tmp/work" && wine "$runnable/stempix.exe" bericht.txt /TIME) ||
-  fail "the zipped program failed under Wine"
+export WINEPREFIX=$tmp/prefix WINEARCH=win32 WINEDEBUG=-all
+(cd "$tmp/work" && wine "$shipped/stempix.exe" bericht.txt /TIME \
+  > "$tmp/out" 2>&1) || { cat "$tmp/out" >&2; fail "the zipped program failed"; }
+wineserver -k 2>/dev/null || true
 renamed=$(cd "$tmp/work" && ls)
 [[ $renamed =~ ^bericht-[0-9]{8}-[0-9]{6}\.txt$ ]] || fail "renamed to '$renamed'"
-echo "zip_test: the zip holds the 32-bit stempix.exe and LIESMICH.txt; its" \
-  "64-bit twin runs"
+echo "zip_test: the zip holds the 32-bit stempix.exe and LIESMICH.txt, and" \
+  "it runs"
