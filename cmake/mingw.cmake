@@ -10,8 +10,13 @@ set(CMAKE_FIND_ROOT_PATH /usr/${STEMPIX_MINGW})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-# The tests run under Wine; its launcher picks the 32-bit or 64-bit loader.
-find_program(STEMPIX_WINE wine)
+# The tests run under Wine's loader for the build's processor (the launcher
+# /usr/bin/wine takes the 32-bit one whenever that is installed).
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  find_program(STEMPIX_WINE wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
+else()
+  find_program(STEMPIX_WINE wine PATHS /usr/lib/wine NO_DEFAULT_PATH)
+endif()
 if(STEMPIX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${STEMPIX_WINE})
 endif()

@@ -64,7 +64,9 @@ set(STEMPIX_UNIT_TESTS
   src/dated_name_test.cc
   src/messages_test.cc
   src/stamp_test.cc)
-if(NOT WIN32)
+if(WIN32)
+  list(APPEND STEMPIX_UNIT_TESTS src/os-win32_test.cc)
+else()
   list(APPEND STEMPIX_UNIT_TESTS src/os-posix_test.cc)
 endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})

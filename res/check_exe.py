@@ -6,6 +6,7 @@ usage: check_exe.py stempix.exe i386|amd64 VERSION
 
 Needs Debian's python3-pefile. Prints each failed check and exits 1 if any.
 """
+import re
 import struct
 import sys
 
@@ -104,6 +105,10 @@ def check_manifest(pe):
     text = manifests[0][2].decode('utf-8') if manifests else ''
     check('level="asInvoker"' in text, 'manifest asks for asInvoker')
     check(text.count('<supportedOS ') == 5, 'manifest names Windows versions')
+    check(re.search(r'<activeCodePage [^>]*>UTF-8</activeCodePage>', text),
+          'manifest sets the ANSI code page to UTF-8')
+    check(re.search(r'<longPathAware [^>]*>true</longPathAware>', text),
+          'manifest makes the program long path aware')
 
 
 def main():

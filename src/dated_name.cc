@@ -43,9 +43,13 @@ std::string_view WithoutTrailingSeparators(std::string_view name,
   return name.substr(0, end);
 }
 
-bool NamesAnEntry(std::string_view name, const NameRules& rules) {
+std::size_t LastElementStart(std::string_view name, const NameRules& rules) {
   const std::size_t stop = FindLastStop(name, rules, false);
-  const std::string_view last = stop == kNone ? name : name.substr(stop + 1);
+  return stop == kNone ? 0 : stop + 1;
+}
+
+bool NamesAnEntry(std::string_view name, const NameRules& rules) {
+  const std::string_view last = name.substr(LastElementStart(name, rules));
   return !last.empty() && last != "." && last != "..";
 }
 

@@ -35,6 +35,9 @@ NameParts SplitName(std::string_view name, const NameRules& rules);
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules);
 
+// Where the last element of |name| begins: just after its last delimiter.
+std::size_t LastElementStart(std::string_view name, const NameRules& rules);
+
 // False when the last element of |name| is empty, "." or "..": such a name
 // ends in a directory reference, not in an entry that can be renamed there.
 bool NamesAnEntry(std::string_view name, const NameRules& rules);

@@ -183,3 +183,10 @@ std::string ClockFailure() {
          "Datum und Uhrzeit lassen sich nicht lesen; nichts umbenannt" +
          std::string(kMessageEnd);
 }
+
+std::string InexactCommandLine() {
+  return std::string(kProgram) +
+         "die Befehlszeile enthaelt Zeichen, die die ANSI-Codepage nicht "
+         "genau wiedergibt; nichts umbenannt" +
+         std::string(kMessageEnd);
+}

@@ -29,6 +29,7 @@ std::string NoEntryName(std::string_view name);
 std::string NotADirectory(std::string_view name);
 std::string WriteFailure(const OsStatus& status);
 std::string ClockFailure();
+std::string InexactCommandLine();
 
 // Needs no memory of its own to be reported; |kMessageEnd| follows it.
 inline constexpr std::string_view kOutOfMemory =

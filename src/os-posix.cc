@@ -180,9 +180,12 @@ void PrepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
+std::optional<std::vector<std::string>> ProgramArguments(int argc,
+                                                         char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
+
+std::string LongForm(std::string_view name) { return std::string(name); }
 
 NameRules HostNameRules() { return kPosixNameRules; }
 

@@ -1,12 +1,23 @@
-// The operating system layer for Windows. Names stay in the ANSI code page
-// throughout: nothing is converted to or from Unicode.
+// The operating system layer for Windows. Names are 8-bit text in the
+// process's ANSI code page, which the manifest sets to UTF-8 where Windows
+// honours that (Windows 10 1903 and later); then every name is carried
+// exactly.
+
+#include "os-win32.h"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <cctype>
 
 #include "command_line.h"
 #include "os.h"
 
 namespace {
+
+// How long a write may make no progress on an output that does not block
+// before it counts as failed.
+constexpr DWORD kStalledWriteMilliseconds = 2000;
 
 OsStatus FromWindowsError(DWORD code) {
   const int number = static_cast<int>(code);
@@ -24,12 +35,18 @@ OsStatus FromWindowsError(DWORD code) {
     case ERROR_INVALID_NAME:
     case ERROR_BAD_PATHNAME:
     case ERROR_DIRECTORY:
+    case ERROR_INVALID_PARAMETER:
       return {OsError::kInvalidName, number};
     case ERROR_SHARING_VIOLATION:
     case ERROR_LOCK_VIOLATION:
       return {OsError::kBusy, number};
     case ERROR_WRITE_PROTECT:
       return {OsError::kReadOnly, number};
+    case ERROR_NOT_SAME_DEVICE:
+      return {OsError::kCrossDevice, number};
+    case ERROR_NOT_SUPPORTED:
+    case ERROR_INVALID_FUNCTION:
+      return {OsError::kNotSupported, number};
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return {OsError::kNoSpace, number};
@@ -46,31 +63,122 @@ OsStatus WriteAll(DWORD which, std::string_view text) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
     return FromWindowsError(ERROR_INVALID_HANDLE);
+  DWORD stalled_since = GetTickCount();
   while (!text.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()),
                    &written, nullptr))
       return FromWindowsError(GetLastError());
-    text.remove_prefix(written);
+    if (written > 0) {
+      text.remove_prefix(written);
+      stalled_since = GetTickCount();
+      continue;
+    }
+    // A pipe in no-wait mode that nobody reads takes nothing and reports
+    // success: wait for room, but not for ever.
+    if (GetTickCount() - stalled_since >= kStalledWriteMilliseconds)
+      return {OsError::kWouldBlock, 0};
+    Sleep(10);
   }
   return kOk;
+}
+
+// |text| from the code page |code_page| in UTF-16; nothing when it is not
+// valid there.
+std::optional<std::wstring> ToWide(std::string_view text, UINT code_page) {
+  if (text.empty()) return std::wstring();
+  const int length = static_cast<int>(text.size());
+  const int size = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS,
+                                       text.data(), length, nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), length,
+                      wide.data(), size);
+  return wide;
 }
 
 bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
 
 }  // namespace
 
+std::optional<std::string> ToCodePageExactly(std::wstring_view text,
+                                             unsigned code_page) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  const bool utf8 = code_page == CP_UTF8;
+  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+  BOOL used_default = FALSE;
+  BOOL* const used = utf8 ? nullptr : &used_default;
+  const int size = WideCharToMultiByte(code_page, flags, text.data(), length,
+                                       nullptr, 0, nullptr, used);
+  if (size <= 0 || used_default) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size,
+                      nullptr, used);
+  // Only what comes back unchanged is exact.
+  const std::optional<std::wstring> back = ToWide(bytes, code_page);
+  if (used_default || !back || *back != text) return std::nullopt;
+  return bytes;
+}
+
+bool NamesADevice(std::string_view name) {
+  std::string last(name.substr(LastElementStart(name, HostNameRules())));
+  last = last.substr(0, last.find('.'));
+  while (!last.empty() && last.back() == ' ') last.pop_back();
+  std::transform(last.begin(), last.end(), last.begin(), [](char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  });
+  static constexpr std::string_view kDevices[] = {
+      "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  if (std::find(std::begin(kDevices), std::end(kDevices), last) !=
+      std::end(kDevices))
+    return true;
+  return last.size() == 4 &&
+         (last.starts_with("COM") || last.starts_with("LPT")) &&
+         last[3] >= '1' && last[3] <= '9';
+}
+
 void PrepareProcess() {
   // No "insert a disk" or similar boxes: failures come back as errors.
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-std::vector<std::string> ProgramArguments(int, char**) {
-  // The run-time library's own argv follows other quoting rules (a backslash
-  // before a quote escapes it); read the raw line instead.
-  std::vector<std::string> arguments = SplitCommandLine(GetCommandLineA());
+std::optional<std::vector<std::string>> ProgramArguments(int, char**) {
+  // Windows keeps the command line in UTF-16, and GetCommandLineA's bytes
+  // map a character that the ANSI code page lacks to a look-alike: a
+  // fullwidth quotation mark to '"', others to '\\' or ':'. Read the UTF-16
+  // line and convert it exactly instead. The run-time library's own argv
+  // follows other quoting rules (a backslash before a quote escapes it), so
+  // the line is split here.
+  const std::optional<std::string> line =
+      ToCodePageExactly(GetCommandLineW(), GetACP());
+  if (!line) return std::nullopt;
+  std::vector<std::string> arguments = SplitCommandLine(*line);
   if (!arguments.empty()) arguments.erase(arguments.begin());
   return arguments;
+}
+
+std::string LongForm(std::string_view name) {
+  const std::size_t start = LastElementStart(name, HostNameRules());
+  const std::string_view last = name.substr(start);
+  // Every short alias has a tilde; a wildcard would be expanded.
+  if (last.find('~') == std::string_view::npos ||
+      last.find_first_of("*?") != std::string_view::npos)
+    return std::string(name);
+  const std::optional<std::wstring> wide_name = ToWide(name, CP_ACP);
+  const std::optional<std::wstring> wide_last = ToWide(last, CP_ACP);
+  if (!wide_name || !wide_last) return std::string(name);
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(wide_name->c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return std::string(name);
+  FindClose(search);
+  if (lstrcmpiW(found.cAlternateFileName, wide_last->c_str()) != 0 ||
+      lstrcmpiW(found.cFileName, wide_last->c_str()) == 0)
+    return std::string(name);
+  const std::optional<std::string> long_last =
+      ToCodePageExactly(found.cFileName, GetACP());
+  if (!long_last) return std::string(name);
+  return std::string(name.substr(0, start)) + *long_last;
 }
 
 NameRules HostNameRules() { return {"\\:/", IsLeadByte, "\\/"}; }
@@ -90,18 +198,35 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   const std::string_view entry =
       WithoutTrailingSeparators(from, HostNameRules());
   if (entry.size() < from.size()) {
-    const DWORD attributes = GetFileAttributesA(from.c_str());
+    const DWORD attributes = GetFileAttributesA(std::string(entry).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY))
       return {{OsError::kNotDirectory, ERROR_DIRECTORY}};
   }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when |to| exists.
   if (MoveFileExA(from.c_str(), to.c_str(), 0)) return {kOk};
-  return {FromWindowsError(GetLastError())};
+  const DWORD error = GetLastError();
+  if (NamesADevice(entry))
+    return {{OsError::kDeviceName, static_cast<int>(error)}};
+  return {FromWindowsError(error)};
 }
 
 OsStatus WriteStdout(std::string_view text) {
   return WriteAll(STD_OUTPUT_HANDLE, text);
 }
 
-void WriteStderr(std::string_view text) { WriteAll(STD_ERROR_HANDLE, text); }
+void WriteStderr(std::string_view text) {
+  // On a console the names appear as typed, whatever its code page.
+  const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
+      GetConsoleMode(handle, &mode)) {
+    const std::optional<std::wstring> wide = ToWide(text, CP_ACP);
+    DWORD written = 0;
+    if (wide &&
+        WriteConsoleW(handle, wide->data(), static_cast<DWORD>(wide->size()),
+                      &written, nullptr))
+      return;
+  }
+  WriteAll(STD_ERROR_HANDLE, text);
+}

@@ -47,7 +47,9 @@ int Run(const std::vector<std::string>& arguments) {
     WriteStderr(NoEntryName(old_name));
     return 2;
   }
-  const NameParts parts = SplitName(entry, rules);
+  // A short alias (an 8.3 name on Windows) is split in its long form, so
+  // that the stamp goes before the long name's own extension.
+  const NameParts parts = SplitName(LongForm(entry), rules);
 
   // Date and time come from a single reading, so that a run across midnight
   // still gets a stamp that names one moment.
@@ -78,7 +80,12 @@ int Run(const std::vector<std::string>& arguments) {
 int main(int argc, char** argv) {
   PrepareProcess();
   try {
-    return Run(ProgramArguments(argc, argv));
+    const auto arguments = ProgramArguments(argc, argv);
+    if (!arguments) {
+      WriteStderr(InexactCommandLine());
+      return 2;
+    }
+    return Run(*arguments);
   } catch (const std::bad_alloc&) {
     WriteStderr(kOutOfMemory);
     WriteStderr(kMessageEnd);

@@ -15,7 +15,9 @@
 
 #include "test_process.h"
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
@@ -49,8 +51,8 @@ std::set<std::string> StampsBetween(std::time_t from, std::time_t to,
 }
 
 // True when |name| is |stem|, a date stamp and |extension|.
-bool IsDated(std::string_view name, std::string_view stem,
-             std::string_view extension) {
+[[maybe_unused]] bool IsDated(std::string_view name, std::string_view stem,
+                              std::string_view extension) {
   constexpr std::size_t kStamp = 9;  // -YYYYMMDD
   if (name.size() != stem.size() + kStamp + extension.size() ||
       !name.starts_with(stem) || !name.ends_with(extension) ||
@@ -72,7 +74,17 @@ class ProgramTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  fs::path Path(const std::string& name) const { return dir_ / name; }
+  // Names in the tests are UTF-8, as the program's are under the UTF-8 code
+  // page.
+  fs::path Path(const std::string& name) const {
+    if (!kWindows) return dir_ / name;
+    return dir_ / fs::path(std::u8string(name.begin(), name.end()));
+  }
+  static std::string Utf8(const fs::path& path) {
+    if (!kWindows) return path.string();
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  }
   RunOptions Here() const {
     RunOptions options;
     options.directory = dir_.string();
@@ -94,7 +106,7 @@ class ProgramTest : public testing::Test {
   std::map<std::string, std::string> Tree() const {
     std::map<std::string, std::string> tree;
     for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      const std::string name = entry.path().lexically_relative(dir_).string();
+      const std::string name = Utf8(entry.path().lexically_relative(dir_));
       tree[name] = entry.is_regular_file() ? Read(name) : "<dir>";
     }
     return tree;
@@ -224,7 +236,7 @@ TEST_F(ProgramTest, MissingFileIsReportedAndNothingChanges) {
       result.err.starts_with("stempix: 'missing.txt' kann nicht in "
                              "'missing-"));
   EXPECT_TRUE(result.err.ends_with(
-      ".txt' umbenannt werden: Datei oder Verzeichnis nicht gefunden\n"))
+      ".txt' umbenannt werden: Datei oder Verzeichnis nicht gefunden" + kEnd))
       << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"other.txt", "x"}}));
@@ -245,7 +257,7 @@ TEST_F(ProgramTest, NeverReplacesAFileThatHasTheNewName) {
       continue;
     }
     EXPECT_EQ(second.exit_code, 2);
-    EXPECT_NE(second.err.find("der neue Name ist bereits vergeben\n"),
+    EXPECT_NE(second.err.find("der neue Name ist bereits vergeben" + kEnd),
               std::string::npos)
         << second.err;
     ASSERT_EQ(tree.size(), 2u);
@@ -259,7 +271,7 @@ TEST_F(ProgramTest, NeverReplacesAFileThatHasTheNewName) {
 TEST_F(ProgramTest, NamesWithoutAnEntryAreRefused) {
   Write("dir/file.txt", "x");
   std::vector<std::string> names = {"", ".", "/", "./", "dir/..//"};
-  if (kWindows) names.insert(names.end(), {"\\", "dir\\", ".\\", "C:\\"});
+  if (kWindows) names.insert(names.end(), {"\\", "dir\\..", ".\\", "C:\\"});
   for (const std::string& name : names) {
     const ProcessResult result = Run({name});
     EXPECT_EQ(result.exit_code, 2) << name;
@@ -335,6 +347,17 @@ TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
         "stempix: Schreiben auf die Standardausgabe fehlgeschlagen: "))
         << result.err;
   }
+}
+
+TEST_F(ProgramTest, AnOutputThatTakesNothingEndsTheRun) {
+  const std::time_t before = std::time(nullptr);
+  const ProcessResult result = Run({}, StdoutMode::kStalled);
+  EXPECT_LE(std::time(nullptr) - before, 10);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_EQ(result.err,
+            "stempix: Schreiben auf die Standardausgabe fehlgeschlagen: die "
+            "Ausgabe nimmt nichts an" +
+                kEnd);
 }
 
 TEST_F(ProgramTest, ConcurrentRunsNeverLoseOrReplaceAFile) {
@@ -413,14 +436,66 @@ TEST_F(ProgramTest, RawCommandLineQuotesAndBackslashes) {
   ExpectRenamedBy([&] { return RunProgramRaw("   a\"b c\".txt\t", Here()); },
                   "ab c.txt", "ab c", ".txt", false);
   // A backslash before the closing quote is an ordinary byte: the argument
-  // is the folder "sub dir\", and /time stays the second argument.
+  // is the folder "sub dir\\", and /time stays the second argument.
   fs::create_directory(Path("sub dir"));
+  const std::time_t before = std::time(nullptr);
   const ProcessResult result = RunProgramRaw(" \"sub dir\\\" /time", Here());
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_EQ(result.err,
-            "stempix: 'sub dir\\' endet nicht mit einem Datei- oder "
-            "Verzeichnisnamen\n");
-  EXPECT_TRUE(fs::is_directory(Path("sub dir")));
+  const std::time_t after = std::time(nullptr);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  bool renamed = false;
+  for (const std::string& stamp : StampsBetween(before, after, true))
+    renamed = renamed || fs::is_directory(Path("sub dir" + stamp));
+  EXPECT_TRUE(renamed);
+}
+
+TEST_F(ProgramTest, NamesOutsideTheOldCodePagesAreRenamedExactly) {
+  // A Polish, a Greek, a Japanese name and one with an emoji.
+  for (const std::string name :
+       {"\xc5\x81\xc3\xb3"
+        "d\xc5\xba",
+        "\xce\x95\xce\xbb\xce\xbb\xce\xac\xce\xb4\xce\xb1",
+        "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e", "\xf0\x9f\x93\x85 Termine"}) {
+    ExpectRenamed({name + ".txt"}, name + ".txt", name, ".txt", false);
+    ExpectRenamed({name + ".txt", "/time"}, name + ".txt", name, ".txt", true);
+  }
+  // Fullwidth quotation marks, which the old code pages map to '"': the
+  // named file is renamed, never the file "a" beside it.
+  Write("a", "a");
+  const std::string quoted =
+      "a\xef\xbc\x82 \xef\xbc\x82"
+      "b.txt";
+  ExpectRenamed({quoted}, quoted,
+                "a\xef\xbc\x82 \xef\xbc\x82"
+                "b",
+                ".txt", false);
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a", "a"}}));
+}
+
+TEST_F(ProgramTest, AShortAliasKeepsTheLongName) {
+  for (const std::string long_name :
+       {"report 2024.final.xlsx", "longfilename.txt"}) {
+    Write(long_name, "x");
+    std::wstring alias(MAX_PATH, L'\0');
+    alias.resize(
+        GetShortPathNameW(Path(long_name).c_str(), alias.data(), MAX_PATH));
+    const std::string short_name = Utf8(fs::path(alias).filename());
+    ASSERT_NE(short_name, long_name);
+    const std::size_t dot = long_name.rfind('.');
+    ExpectRenamed({short_name}, long_name, long_name.substr(0, dot),
+                  long_name.substr(dot), false);
+  }
+  // A long name that looks like an alias is its own: it stays as given.
+  ExpectRenamed({"KEEP~1.TXT"}, "KEEP~1.TXT", "KEEP~1", ".TXT", false);
+}
+
+TEST_F(ProgramTest, DeviceNamesGetARenameReason) {
+  for (const std::string name : {"CON", "conin$", "d\\NUL.txt"}) {
+    const ProcessResult result = Run({name});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(
+        " umbenannt werden: der Name bezeichnet ein Geraet\r\n"))
+        << result.err;
+  }
 }
 #else
 TEST_F(ProgramTest, NameTooLongOnceStampedIsReported) {

@@ -16,6 +16,7 @@ struct Child {
   pid_t pid;
   int out_fd;  // -1 when standard output is not captured
   int err_fd;
+  int unread_fd = -1;  // a pipe kept open and never read
 };
 
 // Reads both pipes to their ends, whichever the child fills first.
@@ -69,6 +70,12 @@ Child Start(const std::vector<std::string>& arguments,
     close(out_pipe[0]);
     out_pipe[0] = -1;
   }
+  if (options.stdout_mode == StdoutMode::kStalled) {
+    pipe2(out_pipe, O_CLOEXEC | O_NONBLOCK);
+    const char fill[4096] = {};
+    while (write(out_pipe[1], fill, sizeof fill) > 0) {
+    }
+  }
 
   const std::string program =
       options.unprivileged ? ProgramForEveryone() : ProgramPath();
@@ -90,6 +97,7 @@ Child Start(const std::vector<std::string>& arguments,
     switch (options.stdout_mode) {
       case StdoutMode::kCapture:
       case StdoutMode::kBrokenPipe:
+      case StdoutMode::kStalled:
         dup2(out_pipe[1], STDOUT_FILENO);
         break;
       case StdoutMode::kClosed:
@@ -112,6 +120,10 @@ Child Start(const std::vector<std::string>& arguments,
   }
   if (out_pipe[1] >= 0) close(out_pipe[1]);
   close(err_pipe[1]);
+  if (options.stdout_mode == StdoutMode::kStalled) {
+    // Kept open and never read: the program's writes find no room.
+    return {pid, -1, err_pipe[0], out_pipe[0]};
+  }
   return {pid, out_pipe[0], err_pipe[0]};
 }
 
@@ -120,6 +132,7 @@ ProcessResult Finish(const Child& child) {
   Drain(child.out_fd, child.err_fd, result);
   int status = 0;
   waitpid(child.pid, &status, 0);
+  if (child.unread_fd >= 0) close(child.unread_fd);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
 }

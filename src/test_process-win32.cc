@@ -51,29 +51,71 @@ struct Child {
   HANDLE out_read;
   HANDLE err_read;
   std::string line;
+  bool stalled = false;  // out_read is never read
 };
+
+// A pipe in no-wait mode with no room, whose reading end stays open unread:
+// writes to it succeed and take nothing.
+void MakeStalledPipe(HANDLE& read_end, HANDLE& write_end) {
+  static int count = 0;
+  const std::string name = "\\\\.\\pipe\\stempix-test-" +
+                           std::to_string(GetCurrentProcessId()) + "-" +
+                           std::to_string(++count);
+  read_end =
+      CreateNamedPipeA(name.c_str(), PIPE_ACCESS_INBOUND,
+                       PIPE_TYPE_BYTE | PIPE_NOWAIT, 1, 1, 1, 0, nullptr);
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  write_end = CreateFileA(name.c_str(), GENERIC_WRITE | FILE_READ_ATTRIBUTES, 0,
+                          &inherit, OPEN_EXISTING, 0, nullptr);
+  DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
+  SetNamedPipeHandleState(write_end, &mode, nullptr, nullptr);
+  const char fill[4096] = {};
+  DWORD written = 0;
+  for (int i = 0; i < 1024; ++i)
+    if (!WriteFile(write_end, fill, sizeof fill, &written, nullptr) ||
+        written == 0)
+      break;
+}
+
+// |text| from UTF-8 in UTF-16.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      wide.data(), size);
+  return wide;
+}
 
 Child Start(const std::string& tail, const RunOptions& options) {
   HANDLE out_read = nullptr, out_write = nullptr;
   HANDLE err_read = nullptr, err_write = nullptr;
   MakePipe(err_read, err_write);
-  if (options.stdout_mode != StdoutMode::kClosed) MakePipe(out_read, out_write);
+  if (options.stdout_mode == StdoutMode::kStalled)
+    MakeStalledPipe(out_read, out_write);
+  else if (options.stdout_mode != StdoutMode::kClosed)
+    MakePipe(out_read, out_write);
   if (options.stdout_mode == StdoutMode::kBrokenPipe) {
     CloseHandle(out_read);
     out_read = nullptr;
   }
 
-  STARTUPINFOA startup = {};
+  STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = nullptr;
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
+  // The command line is UTF-8 here and reaches the program as UTF-16, as a
+  // console's would.
   std::string line = QuotedProgram() + tail;
+  std::wstring wide_line = Wide(line);
+  const std::wstring directory = Wide(options.directory);
   const BOOL started =
-      CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                     options.directory.c_str(), &startup, &process);
+      CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE, 0,
+                     nullptr, directory.c_str(), &startup, &process);
   if (out_write) CloseHandle(out_write);
   CloseHandle(err_write);
   if (!started) {
@@ -82,7 +124,8 @@ Child Start(const std::string& tail, const RunOptions& options) {
     return {nullptr, nullptr, nullptr, line};
   }
   CloseHandle(process.hThread);
-  return {process.hProcess, out_read, err_read, line};
+  return {process.hProcess, out_read, err_read, line,
+          options.stdout_mode == StdoutMode::kStalled};
 }
 
 ProcessResult Finish(const Child& child) {
@@ -91,7 +134,12 @@ ProcessResult Finish(const Child& child) {
     result.err = "cannot start " + child.line;
     return result;
   }
-  if (child.out_read) result.out = ReadAll(child.out_read);
+  if (child.out_read && child.stalled) {
+    WaitForSingleObject(child.process, INFINITE);
+    CloseHandle(child.out_read);
+  } else if (child.out_read) {
+    result.out = ReadAll(child.out_read);
+  }
   result.err = ReadAll(child.err_read);
   WaitForSingleObject(child.process, INFINITE);
   DWORD code = 0;

@@ -12,6 +12,7 @@ enum class StdoutMode {
   kFull,        // a device that is always full (POSIX only)
   kBrokenPipe,  // a pipe whose reading end is already closed
   kOverLimit,   // a file, with the limit on file sizes at 0 (POSIX only)
+  kStalled,     // a full pipe in non-blocking mode that nobody reads
 };
 
 struct RunOptions {
