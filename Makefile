@@ -1,21 +1,33 @@
-# Installs what is missing, builds and runs stempix or its tests.
+# Installs what is missing, builds and runs stempix or its tests. On a
+# machine without make, ./mk installs it and runs this file.
 #   make run ARGS='notes.txt /time'   build and run stempix on a file
 #   make test                         build and run every test
+#   make release                      build the release files, reproducibly
 #   make bench                        time stempix against mv -n
 
-SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
+# How to install: as root directly, else through sudo if there is one.
+SUDO := $(shell if [ "$$(id -u)" = 0 ]; then :; \
+  elif command -v sudo >/dev/null 2>&1; then echo sudo; else echo none; fi)
 BUILD_PACKAGES := cmake ninja-build g++ libc6-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev googletest \
-  g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 python3 python3-pefile \
-  dpkg-dev lintian unzip groff-base mandoc strace bindfs fuse3 wine32:i386
+RELEASE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 python3 dpkg-dev \
+  file git
+TEST_PACKAGES := $(RELEASE_PACKAGES) libgtest-dev googletest \
+  g++-mingw-w64-x86-64 wine wine64 python3-pefile lintian unzip groff-base \
+  mandoc strace bindfs fuse3 wine32:i386
 BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time valgrind python3
 
-.PHONY: run test bench build deps-build deps-test deps-bench
+.PHONY: run test release bench build deps-build deps-test deps-release \
+  deps-bench
 
 define install_missing
 	@missing=$$(for p in $(1); do \
 	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'ok installed' \
 	    || echo $$p; done); \
+	if [ -n "$$missing" ] && [ "$(SUDO)" = none ]; then \
+	  echo "make: missing:" $$missing "- install them as root" \
+	    "(apt-get install ...), or run as root or as a user with sudo" >&2; \
+	  exit 1; \
+	fi; \
 	if [ -n "$$missing" ]; then \
 	  echo "installing:" $$missing; \
 	  case "$$missing" in *:i386*) \
@@ -32,6 +44,9 @@ deps-build:
 
 deps-test:
 	$(call install_missing,$(TEST_PACKAGES))
+
+deps-release:
+	$(call install_missing,$(RELEASE_PACKAGES))
 
 deps-bench:
 	$(call install_missing,$(BENCH_PACKAGES))
@@ -61,6 +76,11 @@ test: deps-test
 	cmake --build --preset win64
 	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
 	  WINEPREFIX="$$prefix/wine" WINEDEBUG=-all ctest --preset win64
+	pkg/release_test.sh
+
+# The .deb and the Windows zip, with their SHA256SUMS, in build/packages.
+release: deps-release
+	pkg/release.sh
 
 bench: deps-bench build
 	bench/run build/default/stempix

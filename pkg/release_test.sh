@@ -1,0 +1,34 @@
+#!/bin/sh
+# Builds the release of the current commit twice, in two fresh clones at two
+# different paths one after the other, and expects byte-identical files.
+#
+#   pkg/release_test.sh
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+fail() { echo "release_test: $*" >&2; exit 1; }
+
+for copy in first second-copy; do
+  git clone -q "$root" "$tmp/$copy"
+  (cd "$tmp/$copy" && ./mk release) > "$tmp/$copy.log" 2>&1 ||
+    { cat "$tmp/$copy.log" >&2; fail "./mk release failed in $copy"; }
+done
+sums=$tmp/first/build/packages/SHA256SUMS
+[ -s "$sums" ] || fail "no SHA256SUMS"
+listed=$(awk '{print $2}' "$sums" | sort | tr '\n' ' ')
+built=$(cd "$tmp/first/build/packages" && ls | grep -vx SHA256SUMS | sort | tr '\n' ' ')
+[ "$listed" = "$built" ] || fail "SHA256SUMS lists '$listed', built '$built'"
+case "$listed" in
+  *stempix_*.deb*stempix-*-win32.zip*|*stempix-*-win32.zip*stempix_*.deb*) ;;
+  *) fail "the release lacks the .deb or the zip: $listed" ;;
+esac
+(cd "$tmp/first/build/packages" && sha256sum -c --quiet SHA256SUMS) ||
+  fail "the files do not match their SHA256SUMS"
+cmp "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" || {
+  diff "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" >&2
+  fail "two builds of the same commit differ"
+}
+echo "release_test: two builds of $(git -C "$root" log -1 --format=%h) give" \
+  "the same files:"
+cat "$sums"
