@@ -86,7 +86,11 @@ OsStatus ReservePlaceholder(const std::string& name, bool directory,
     if (mkdir(name.c_str(), 0700) != 0) return LastError();
     // An empty directory that replaced ours in this instant would be taken
     // for the placeholder; an empty directory holds nothing to lose.
-    if (lstat(name.c_str(), &reserved) != 0) return LastError();
+    if (lstat(name.c_str(), &reserved) != 0) {
+      const int saved = errno;
+      rmdir(name.c_str());
+      return FromErrno(saved);
+    }
     return kOk;
   }
   const int fd =
@@ -145,7 +149,7 @@ RenameResult RenameWithoutReplaceFlag(const std::string& from,
   if (lstat(from.c_str(), &source) != 0) return {LastError()};
   const bool directory = S_ISDIR(source.st_mode);
 
-  struct stat reserved;
+  struct stat reserved = {};
   const OsStatus reservation = ReservePlaceholder(to, directory, reserved);
   if (reservation.error != OsError::kNone) return {reservation};
 

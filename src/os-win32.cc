@@ -123,7 +123,8 @@ std::optional<std::string> ToCodePageExactly(std::wstring_view text,
 
 bool NamesADevice(std::string_view name) {
   std::string last(name.substr(LastElementStart(name, HostNameRules())));
-  last = last.substr(0, last.find('.'));
+  if (const std::size_t dot = last.find('.'); dot != std::string::npos)
+    last.resize(dot);
   while (!last.empty() && last.back() == ' ') last.pop_back();
   std::transform(last.begin(), last.end(), last.begin(), [](char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
