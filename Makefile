@@ -58,9 +58,15 @@ build: deps-build
 run: build
 	./build/default/stempix $(ARGS)
 
-# The Windows tests run under Wine, each build in a prefix of its own made
-# afresh: the shipped 32-bit build in a 32-bit prefix, where the kernel runs
-# 32-bit programs, and the 64-bit build in a 64-bit one.
+# Runs the command that follows under Wine, in a prefix of its own made
+# afresh and removed afterwards.
+IN_FRESH_WINE_PREFIX = prefix=$$(mktemp -d); \
+  trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
+  WINEPREFIX="$$prefix/wine" WINEDEBUG=-all
+
+# The Windows tests run under Wine: the shipped 32-bit build in a 32-bit
+# prefix, where the kernel runs 32-bit programs, and the 64-bit build in a
+# 64-bit one.
 test: deps-test
 	cmake --preset default -DSTEMPIX_TESTS=ON
 	cmake --build --preset default
@@ -70,12 +76,10 @@ test: deps-test
 	ctest --preset sanitize --parallel 2
 	cmake --preset win32
 	cmake --build --preset win32
-	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
-	  WINEPREFIX="$$prefix/wine" WINEARCH=win32 WINEDEBUG=-all ctest --preset win32
+	$(IN_FRESH_WINE_PREFIX) WINEARCH=win32 ctest --preset win32
 	cmake --preset win64
 	cmake --build --preset win64
-	prefix=$$(mktemp -d); trap 'wineserver -k 2>/dev/null; rm -rf "$$prefix"' EXIT; \
-	  WINEPREFIX="$$prefix/wine" WINEDEBUG=-all ctest --preset win64
+	$(IN_FRESH_WINE_PREFIX) ctest --preset win64
 	pkg/release_test.sh
 
 # The .deb and the Windows zip, with their SHA256SUMS, in build/packages.

@@ -4,20 +4,31 @@ namespace {
 
 constexpr std::size_t kNone = std::string_view::npos;
 
+// Calls |visit(position, length)| for each character of |name|: one byte,
+// or two for a double-byte character, whose second byte is then never taken
+// for a dot or a delimiter.
+template <typename Visit>
+void ForEachCharacter(std::string_view name, const NameRules& rules,
+                      Visit visit) {
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(name[i]);
+    if (rules.is_lead_byte && rules.is_lead_byte(byte) && i + 1 < name.size())
+      visit(i++, 2);
+    else
+      visit(i, 1);
+  }
+}
+
 // Position of the last byte of |name| that is a delimiter (or, with
-// |dot_counts|, a dot), skipping the second bytes of double-byte characters.
+// |dot_counts|, a dot).
 std::size_t FindLastStop(std::string_view name, const NameRules& rules,
                          bool dot_counts) {
   std::size_t last = kNone;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (rules.is_lead_byte && rules.is_lead_byte(byte) && i + 1 < name.size()) {
-      ++i;
-      continue;
-    }
-    if ((dot_counts && byte == '.') || rules.delimiters.find(name[i]) != kNone)
+  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
+    if (length == 1 && ((dot_counts && name[i] == '.') ||
+                        rules.delimiters.find(name[i]) != kNone))
       last = i;
-  }
+  });
   return last;
 }
 
@@ -32,14 +43,11 @@ NameParts SplitName(std::string_view name, const NameRules& rules) {
 
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules) {
-  std::size_t end = 0;  // just after the last byte that is no separator
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (rules.is_lead_byte && rules.is_lead_byte(byte) && i + 1 < name.size())
-      end = ++i + 1;
-    else if (rules.separators.find(name[i]) == kNone)
-      end = i + 1;
-  }
+  std::size_t end = 0;  // just after the last character that is no separator
+  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
+    if (length == 2 || rules.separators.find(name[i]) == kNone)
+      end = i + length;
+  });
   return name.substr(0, end);
 }
 

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "command_line.h"
 #include "os.h"
