@@ -112,6 +112,17 @@ class ProgramTest : public testing::Test {
     return tree;
   }
 
+  // The entry named |stem|, the stamp of a second from |before| to |after|,
+  // and |extension|; "" when there is none.
+  std::string FindStamped(const std::string& stem, const std::string& extension,
+                          std::time_t before, std::time_t after,
+                          bool with_time) const {
+    for (const std::string& stamp : StampsBetween(before, after, with_time))
+      if (fs::exists(Path(stem + stamp + extension)))
+        return stem + stamp + extension;
+    return "";
+  }
+
   ProcessResult Run(const std::vector<std::string>& arguments,
                     StdoutMode mode = StdoutMode::kCapture,
                     const std::string& tz = "") const {
@@ -144,10 +155,8 @@ class ProgramTest : public testing::Test {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
 
-    std::string found;
-    for (const std::string& stamp : StampsBetween(before, after, with_time))
-      if (fs::exists(Path(stem + stamp + extension)))
-        found = stem + stamp + extension;
+    const std::string found =
+        FindStamped(stem, extension, before, after, with_time);
     ASSERT_NE(found, "") << "no file named " << stem << "<stamp>" << extension;
     EXPECT_EQ(Read(found), "content of " + name);
     EXPECT_FALSE(fs::exists(Path(name)));
@@ -220,10 +229,9 @@ TEST_F(ProgramTest, RenamesADirectoryWithItsContent) {
   const std::time_t before = std::time(nullptr);
   EXPECT_EQ(Run({"logs.d"}).exit_code, 0);
   const std::time_t after = std::time(nullptr);
-  bool found = false;
-  for (const std::string& stamp : StampsBetween(before, after, false))
-    found = found || Read("logs" + stamp + ".d/today.log") == "entry";
-  EXPECT_TRUE(found);
+  const std::string found = FindStamped("logs", ".d", before, after, false);
+  ASSERT_NE(found, "");
+  EXPECT_EQ(Read(found + "/today.log"), "entry");
   EXPECT_FALSE(fs::exists(Path("logs.d")));
 }
 
@@ -307,11 +315,10 @@ TEST_F(ProgramTest, TrailingSeparatorsNameADirectory) {
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
-    std::string found;
-    for (const std::string& stamp : StampsBetween(before, after, false))
-      if (fs::is_directory(Path(c.stem + stamp + c.extension)))
-        found = c.stem + stamp + c.extension;
+    const std::string found =
+        FindStamped(c.stem, c.extension, before, after, false);
     ASSERT_NE(found, "");
+    EXPECT_TRUE(fs::is_directory(Path(found)));
     EXPECT_EQ(Read(found + "/inside"), "inside");
     EXPECT_FALSE(fs::exists(Path(c.directory)));
     fs::remove_all(Path(found));
@@ -442,10 +449,9 @@ TEST_F(ProgramTest, RawCommandLineQuotesAndBackslashes) {
   const ProcessResult result = RunProgramRaw(" \"sub dir\\\" /time", Here());
   const std::time_t after = std::time(nullptr);
   EXPECT_EQ(result.exit_code, 0) << result.err;
-  bool renamed = false;
-  for (const std::string& stamp : StampsBetween(before, after, true))
-    renamed = renamed || fs::is_directory(Path("sub dir" + stamp));
-  EXPECT_TRUE(renamed);
+  const std::string found = FindStamped("sub dir", "", before, after, true);
+  ASSERT_NE(found, "");
+  EXPECT_TRUE(fs::is_directory(Path(found)));
 }
 
 TEST_F(ProgramTest, NamesOutsideTheOldCodePagesAreRenamedExactly) {
