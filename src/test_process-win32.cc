@@ -50,7 +50,7 @@ struct Child {
   HANDLE process;  // null when the program could not be started
   HANDLE out_read;
   HANDLE err_read;
-  std::string line;
+  std::string line;      // after a failed start, why it failed
   bool stalled = false;  // out_read is never read
 };
 
@@ -113,15 +113,23 @@ Child Start(const std::string& tail, const RunOptions& options) {
   std::string line = QuotedProgram() + tail;
   std::wstring wide_line = Wide(line);
   const std::wstring directory = Wide(options.directory);
-  const BOOL started =
-      CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE, 0,
-                     nullptr, directory.c_str(), &startup, &process);
+  // Wine now and then fails to start a process while many start at once,
+  // with ERROR_INTERNAL_ERROR; nothing has run then, so try again.
+  BOOL started = FALSE;
+  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
+    if (attempt > 0) Sleep(50);
+    started = CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE,
+                             0, nullptr, directory.c_str(), &startup, &process);
+    if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
+  }
   if (out_write) CloseHandle(out_write);
   CloseHandle(err_write);
   if (!started) {
+    const DWORD error = GetLastError();
     if (out_read) CloseHandle(out_read);
     CloseHandle(err_read);
-    return {nullptr, nullptr, nullptr, line};
+    return {nullptr, nullptr, nullptr,
+            line + " (error " + std::to_string(error) + ")"};
   }
   CloseHandle(process.hThread);
   return {process.hProcess, out_read, err_read, line,
