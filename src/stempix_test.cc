@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -35,6 +36,13 @@ const std::string kEnd = "\r\n";  // how messages end their lines
 constexpr bool kWindows = false;
 const std::string kEnd = "\n";
 #endif
+
+// The current second as the program reads it. std::time() is not used: on
+// Linux it reads the kernel's coarse clock, which can still show the previous
+// second for a few milliseconds after the program has read the new one.
+std::time_t Now() {
+  return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+}
 
 // The stamps of every second from |from| to |to|, as the local clock of this
 // process shows them.
@@ -148,9 +156,9 @@ class ProgramTest : public testing::Test {
                        const std::string& stem, const std::string& extension,
                        bool with_time) {
     Write(name, "content of " + name);
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = Now();
     const ProcessResult result = run();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = Now();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.err, "");
@@ -226,9 +234,9 @@ TEST_F(ProgramTest, TimeOnlyAsTheOneSecondArgumentInAnyAsciiCase) {
 
 TEST_F(ProgramTest, RenamesADirectoryWithItsContent) {
   Write("logs.d/today.log", "entry");
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   EXPECT_EQ(Run({"logs.d"}).exit_code, 0);
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Now();
   const std::string found = FindStamped("logs", ".d", before, after, false);
   ASSERT_NE(found, "");
   EXPECT_EQ(Read(found + "/today.log"), "entry");
@@ -310,9 +318,9 @@ TEST_F(ProgramTest, TrailingSeparatorsNameADirectory) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
     Write(c.directory + "/inside", "inside");
-    const std::time_t before = std::time(nullptr);
+    const std::time_t before = Now();
     const ProcessResult result = Run({c.argument});
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = Now();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.err, "");
     const std::string found =
@@ -357,9 +365,9 @@ TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
 }
 
 TEST_F(ProgramTest, AnOutputThatTakesNothingEndsTheRun) {
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   const ProcessResult result = Run({}, StdoutMode::kStalled);
-  EXPECT_LE(std::time(nullptr) - before, 10);
+  EXPECT_LE(Now() - before, 10);
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err,
             "stempix: Schreiben auf die Standardausgabe fehlgeschlagen: die "
@@ -376,7 +384,7 @@ TEST_F(ProgramTest, ConcurrentRunsNeverLoseOrReplaceAFile) {
     SCOPED_TRACE("round " + std::to_string(round));
     fs::remove_all(dir_);
     fs::create_directory(dir_);
-    const std::time_t now = std::time(nullptr);
+    const std::time_t now = Now();
     const std::string today = *StampsBetween(now, now, false).begin();
     std::multiset<std::string> contents;
     std::vector<std::vector<std::string>> runs;
@@ -445,9 +453,9 @@ TEST_F(ProgramTest, RawCommandLineQuotesAndBackslashes) {
   // A backslash before the closing quote is an ordinary byte: the argument
   // is the folder "sub dir\\", and /time stays the second argument.
   fs::create_directory(Path("sub dir"));
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   const ProcessResult result = RunProgramRaw(" \"sub dir\\\" /time", Here());
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Now();
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::string found = FindStamped("sub dir", "", before, after, true);
   ASSERT_NE(found, "");
@@ -517,10 +525,10 @@ TEST_F(ProgramTest, SymbolicLinksAreRenamedAsLinks) {
   Write("target.txt", "target");
   fs::create_symlink("target.txt", Path("live.txt"));
   fs::create_symlink("nowhere.txt", Path("dangling.txt"));
-  const std::time_t before = std::time(nullptr);
+  const std::time_t before = Now();
   EXPECT_EQ(Run({"live.txt"}).exit_code, 0);
   EXPECT_EQ(Run({"dangling.txt"}).exit_code, 0);
-  const std::time_t after = std::time(nullptr);
+  const std::time_t after = Now();
   int links = 0;
   for (const std::string& stamp : StampsBetween(before, after, false)) {
     if (fs::is_symlink(Path("live" + stamp + ".txt")) &&
