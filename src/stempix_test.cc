@@ -110,12 +110,16 @@ class ProgramTest : public testing::Test {
     return {std::istreambuf_iterator<char>(in), {}};
   }
 
-  // Every entry under the directory, with the content of each file.
-  std::map<std::string, std::string> Tree() const {
+  // Every entry under the directory, or under its subdirectory |under|, named
+  // from there, with the content of each file.
+  std::map<std::string, std::string> Tree(const std::string& under = "") const {
+    const fs::path root = under.empty() ? dir_ : Path(under);
     std::map<std::string, std::string> tree;
-    for (const auto& entry : fs::recursive_directory_iterator(dir_)) {
-      const std::string name = Utf8(entry.path().lexically_relative(dir_));
-      tree[name] = entry.is_regular_file() ? Read(name) : "<dir>";
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+      const std::string name = Utf8(entry.path().lexically_relative(root));
+      tree[name] = entry.is_regular_file()
+                       ? Read(Utf8(entry.path().lexically_relative(dir_)))
+                       : "<dir>";
     }
     return tree;
   }
@@ -595,12 +599,7 @@ TEST_F(ProgramTest, OnAFuseFileSystemThatRefusesTheAtomicFlag) {
   EXPECT_TRUE(taken.err.ends_with("der neue Name ist bereits vergeben\n"))
       << taken.err;
 
-  std::map<std::string, std::string> tree;
-  for (const auto& entry : fs::recursive_directory_iterator(lower))
-    tree[entry.path().lexically_relative(lower).string()] =
-        entry.is_regular_file()
-            ? Read("lower/" + entry.path().lexically_relative(lower).string())
-            : "<dir>";
+  auto tree = Tree("lower");
   ASSERT_EQ(tree.size(), 4u);
   EXPECT_EQ(tree["a.txt"], "second");
   for (const auto& [name, content] : tree) {
