@@ -4,6 +4,15 @@ namespace {
 
 constexpr std::string_view kProgram = "stempix: ";
 
+// |text| as one line of a report: the program's name before it, the host's
+// line end after it.
+std::string Line(std::string_view text) {
+  std::string line(kProgram);
+  line.append(text);
+  line.append(kMessageEnd);
+  return line;
+}
+
 enum class Action { kRename, kWrite };
 
 std::string Reason(const OsStatus& status, Action action) {
@@ -148,45 +157,39 @@ std::string ShellQuoted(std::string_view name) {
 
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result) {
+  const std::string quoted_from = ShellQuoted(from);
+  const std::string quoted_to = ShellQuoted(to);
   std::string message =
-      std::string(kProgram) + ShellQuoted(from) + " kann nicht in " +
-      ShellQuoted(to) +
+      quoted_from + " kann nicht in " + quoted_to +
       " umbenannt werden: " + Reason(result.status, Action::kRename);
   if (result.placeholder.error != OsError::kNone) {
-    message += "; " + ShellQuoted(from) + " ist unveraendert, aber der leere " +
-               "Platzhalter " + ShellQuoted(to) +
-               " liess sich nicht entfernen: " +
+    message += "; " + quoted_from + " ist unveraendert, aber der leere " +
+               "Platzhalter " + quoted_to + " liess sich nicht entfernen: " +
                Reason(result.placeholder, Action::kRename);
   }
-  return message + std::string(kMessageEnd);
+  return Line(message);
 }
 
 std::string NoEntryName(std::string_view name) {
-  return std::string(kProgram) + ShellQuoted(name) +
-         " endet nicht mit einem Datei- oder Verzeichnisnamen" +
-         std::string(kMessageEnd);
+  return Line(ShellQuoted(name) +
+              " endet nicht mit einem Datei- oder Verzeichnisnamen");
 }
 
 std::string NotADirectory(std::string_view name) {
-  return std::string(kProgram) + ShellQuoted(name) +
-         " ist kein Verzeichnis; nichts umbenannt" + std::string(kMessageEnd);
+  return Line(ShellQuoted(name) + " ist kein Verzeichnis; nichts umbenannt");
 }
 
 std::string WriteFailure(const OsStatus& status) {
-  return std::string(kProgram) +
-         "Schreiben auf die Standardausgabe fehlgeschlagen: " +
-         Reason(status, Action::kWrite) + std::string(kMessageEnd);
+  return Line("Schreiben auf die Standardausgabe fehlgeschlagen: " +
+              Reason(status, Action::kWrite));
 }
 
 std::string ClockFailure() {
-  return std::string(kProgram) +
-         "Datum und Uhrzeit lassen sich nicht lesen; nichts umbenannt" +
-         std::string(kMessageEnd);
+  return Line("Datum und Uhrzeit lassen sich nicht lesen; nichts umbenannt");
 }
 
 std::string InexactCommandLine() {
-  return std::string(kProgram) +
-         "die Befehlszeile enthaelt Zeichen, die die ANSI-Codepage nicht "
-         "genau wiedergibt; nichts umbenannt" +
-         std::string(kMessageEnd);
+  return Line(
+      "die Befehlszeile enthaelt Zeichen, die die ANSI-Codepage nicht genau "
+      "wiedergibt; nichts umbenannt");
 }
