@@ -13,7 +13,7 @@ RELEASE_PACKAGES := $(BUILD_PACKAGES) g++-mingw-w64-i686 python3 dpkg-dev \
   file git
 TEST_PACKAGES := $(RELEASE_PACKAGES) libgtest-dev googletest \
   g++-mingw-w64-x86-64 wine wine64 python3-pefile lintian unzip groff-base \
-  mandoc strace bindfs fuse3 wine32:i386
+  mandoc strace bindfs fuse3 wine32:i386 qemu-system-x86 busybox-static
 BENCH_PACKAGES := $(BUILD_PACKAGES) hyperfine time valgrind python3
 
 .PHONY: run test release bench build deps-build deps-test deps-release \
@@ -65,8 +65,10 @@ IN_FRESH_WINE_PREFIX = prefix=$$(mktemp -d); \
   WINEPREFIX="$$prefix/wine" WINEDEBUG=-all
 
 # The Windows tests run under Wine: the shipped 32-bit build in a 32-bit
-# prefix, where the kernel runs 32-bit programs, and the 64-bit build in a
-# 64-bit one.
+# prefix where the kernel runs 32-bit programs, else in an emulated PC
+# (vm/run) booted once for all of them, with one round of the concurrency
+# test instead of 20 (a round takes 50 s there); and the 64-bit build in a
+# 64-bit prefix.
 test: deps-test
 	cmake --preset default -DSTEMPIX_TESTS=ON
 	cmake --build --preset default
@@ -76,7 +78,11 @@ test: deps-test
 	ctest --preset sanitize --parallel 2
 	cmake --preset win32
 	cmake --build --preset win32
-	$(IN_FRESH_WINE_PREFIX) WINEARCH=win32 ctest --preset win32
+	if pkg/can_run_32bit.sh >/dev/null; then \
+	  $(IN_FRESH_WINE_PREFIX) WINEARCH=win32 ctest --preset win32; \
+	else \
+	  vm/run -C . env STEMPIX_CONCURRENT_ROUNDS=1 ctest --preset win32; \
+	fi
 	cmake --preset win64
 	cmake --build --preset win64
 	$(IN_FRESH_WINE_PREFIX) ctest --preset win64

@@ -28,18 +28,14 @@ elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 # The 32-bit build runs under 32-bit Wine, which needs a kernel that runs
-# 32-bit programs. Where it does not, a test says so instead of passing.
+# 32-bit programs; where the host's kernel does not, ./mk test runs this
+# build's tests in an emulated PC (vm/run). Run where neither is the case,
+# they fail, and this test says why.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
-  execute_process(COMMAND ${CMAKE_SOURCE_DIR}/pkg/can_run_32bit.sh
-                  RESULT_VARIABLE STEMPIX_RUNS_32BIT
-                  OUTPUT_VARIABLE STEMPIX_32BIT_REASON
-                  OUTPUT_STRIP_TRAILING_WHITESPACE)
   add_test(NAME runs_32bit COMMAND ${CMAKE_SOURCE_DIR}/pkg/can_run_32bit.sh)
-  set_tests_properties(runs_32bit PROPERTIES SKIP_RETURN_CODE 77)
-  if(NOT STEMPIX_RUNS_32BIT EQUAL 0)
-    message(WARNING "${STEMPIX_32BIT_REASON}")
-    unset(CMAKE_CROSSCOMPILING_EMULATOR)
-  endif()
+  # On 64-bit Windows the program's own names are not redirected.
+  add_test(NAME wow64 COMMAND ${CMAKE_SOURCE_DIR}/pkg/wow64_test.sh
+                              $<TARGET_FILE:stempix>)
 endif()
 
 # A cross build without an emulator runs no program.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows zip from the 32-bit build, checks what it holds and runs
-# the zipped program under 32-bit Wine where this machine can.
+# the zipped program under 32-bit Wine.
 #
 #   pkg/zip_test.sh WIN32_BUILD_DIR VERSION
 set -euo pipefail
@@ -32,17 +32,16 @@ readme=$shipped/LIESMICH.txt
 LC_ALL=C.UTF-8 grep -qP '[^\x00-\x7f]' "$readme" && fail "LIESMICH.txt is not ASCII"
 grep -q '^  stempix datei /time' "$readme" || fail "LIESMICH.txt lacks the usage"
 
-if ! reason=$("$here/can_run_32bit.sh"); then
-  echo "zip_test: the zip holds the 32-bit stempix.exe and LIESMICH.txt;" \
-    "its program was not run: $reason"
-  exit 0
-fi
+reason=$("$here/can_run_32bit.sh") || fail "the zipped program cannot run: $reason"
 mkdir "$tmp/work"
 printf 'data\n' > "$tmp/work/bericht.txt"
-export WINEPREFIX=$tmp/prefix WINEARCH=win32 WINEDEBUG=-all
-(cd "$tmp/work" && wine "$shipped/stempix.exe" bericht.txt /TIME \
-  > "$tmp/out" 2>&1) || { cat "$tmp/out" >&2; fail "the zipped program failed"; }
-wineserver -k 2>/dev/null || true
+# In the test run's Wine prefix, or in one of its own.
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$tmp/prefix WINEARCH=win32
+  trap 'wineserver -k 2>/dev/null; rm -rf "$tmp"' EXIT
+fi
+(cd "$tmp/work" && WINEDEBUG=-all wine "$shipped/stempix.exe" bericht.txt \
+  /TIME > "$tmp/out" 2>&1) || { cat "$tmp/out" >&2; fail "the zipped program failed"; }
 renamed=$(cd "$tmp/work" && ls)
 [[ $renamed =~ ^bericht-[0-9]{8}-[0-9]{6}\.txt$ ]] || fail "renamed to '$renamed'"
 echo "zip_test: the zip holds the 32-bit stempix.exe and LIESMICH.txt, and" \

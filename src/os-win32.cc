@@ -98,6 +98,26 @@ std::optional<std::wstring> ToWide(std::string_view text, UINT code_page) {
 
 bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
 
+// On 64-bit Windows a 32-bit program's names under %windir%\System32 are
+// redirected to %windir%\SysWOW64, so the name that the user gave could
+// find or rename another file. While one of these lives, the program's own
+// lookups and the rename name what the user named. It spans only those
+// calls, so that no DLL is loaded without the redirection. Elsewhere
+// (64-bit programs, 32-bit Windows) the call fails and nothing changes.
+class NamesAsGiven {
+ public:
+  NamesAsGiven() : off_(Wow64DisableWow64FsRedirection(&saved_)) {}
+  ~NamesAsGiven() {
+    if (off_) Wow64RevertWow64FsRedirection(saved_);
+  }
+  NamesAsGiven(const NamesAsGiven&) = delete;
+  NamesAsGiven& operator=(const NamesAsGiven&) = delete;
+
+ private:
+  PVOID saved_ = nullptr;
+  BOOL off_;
+};
+
 }  // namespace
 
 std::optional<std::string> ToCodePageExactly(std::wstring_view text,
@@ -169,9 +189,12 @@ std::string LongForm(std::string_view name) {
   const std::optional<std::wstring> wide_last = ToWide(last, CP_ACP);
   if (!wide_name || !wide_last) return std::string(name);
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(wide_name->c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return std::string(name);
-  FindClose(search);
+  {
+    const NamesAsGiven as_given;
+    const HANDLE search = FindFirstFileW(wide_name->c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return std::string(name);
+    FindClose(search);
+  }
   if (lstrcmpiW(found.cAlternateFileName, wide_last->c_str()) != 0 ||
       lstrcmpiW(found.cFileName, wide_last->c_str()) == 0)
     return std::string(name);
@@ -197,6 +220,7 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   // itself would drop the separator and move a file all the same.
   const std::string_view entry =
       WithoutTrailingSeparators(from, HostNameRules());
+  const NamesAsGiven as_given;
   if (entry.size() < from.size()) {
     const DWORD attributes = GetFileAttributesA(std::string(entry).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&

@@ -384,7 +384,13 @@ TEST_F(ProgramTest, ConcurrentRunsNeverLoseOrReplaceAFile) {
   // every other file the dated name is taken already.
   constexpr int kFiles = 8;
   constexpr int kRunsPerFile = 8;
-  for (int round = 0; round < 20; ++round) {
+  // An emulated PC, where each start of the program takes most of a second,
+  // may ask for fewer rounds.
+  int rounds = 20;
+  if (const char* asked = std::getenv("STEMPIX_CONCURRENT_ROUNDS"))
+    rounds = std::atoi(asked);
+  ASSERT_GT(rounds, 0);
+  for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     fs::remove_all(dir_);
     fs::create_directory(dir_);
