@@ -68,13 +68,15 @@ endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
 target_link_libraries(stempix_unit_tests PRIVATE stempix_core ${STEMPIX_GTEST})
 
+set(STEMPIX_PROGRAM_TESTS src/stempix_test.cc src/test_process.cc)
 if(WIN32)
-  set(STEMPIX_PROCESS_SOURCE src/test_process-win32.cc)
+  list(APPEND STEMPIX_PROGRAM_TESTS src/stempix-win32_test.cc
+                                    src/test_process-win32.cc)
 else()
-  set(STEMPIX_PROCESS_SOURCE src/test_process-posix.cc)
+  list(APPEND STEMPIX_PROGRAM_TESTS src/stempix-posix_test.cc
+                                    src/fault_test.cc src/test_process-posix.cc)
 endif()
-add_executable(stempix_program_tests src/stempix_test.cc
-                                     ${STEMPIX_PROCESS_SOURCE})
+add_executable(stempix_program_tests ${STEMPIX_PROGRAM_TESTS})
 target_link_libraries(stempix_program_tests PRIVATE ${STEMPIX_GTEST})
 target_compile_definitions(stempix_program_tests PRIVATE
   STEMPIX_EXE="$<TARGET_FILE:stempix>")

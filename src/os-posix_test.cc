@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "os.h"
+#include "scoped_tz.h"
 
 namespace fs = std::filesystem;
 
@@ -110,10 +111,7 @@ TEST_F(PosixRenameTest, AFailedFallbackTakesItsPlaceholderBack) {
 }
 
 TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {
-  const char* outer = getenv("TZ");
-  const std::string saved = outer ? outer : "";
-  setenv("TZ", "XST-14", 1);
-  tzset();
+  const ScopedTz zone("XST-14");
   // 2026-12-31 23:59:59.999 UTC is already the next afternoon at UTC+14.
   const std::optional<LocalTime> late = LocalTimeAt({1798761599, 999999999});
   ASSERT_TRUE(late.has_value());
@@ -128,11 +126,6 @@ TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {
   EXPECT_FALSE(LocalTimeAt({INT64_MAX, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({70000LL * 366 * 86400, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({-62200000000LL, 0}).has_value());  // year -1
-  if (outer)
-    setenv("TZ", saved.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
 }
 
 }  // namespace

@@ -10,14 +10,14 @@
 
 #include "test_process.h"
 
-namespace {
-
 struct Child {
   pid_t pid;
   int out_fd;  // -1 when standard output is not captured
   int err_fd;
   int unread_fd = -1;  // a pipe kept open and never read
 };
+
+namespace {
 
 // Reads both pipes to their ends, whichever the child fills first.
 void Drain(int out_fd, int err_fd, ProcessResult& result) {
@@ -58,8 +58,12 @@ std::string ProgramForEveryone() {
   return *dir / "stempix";
 }
 
-Child Start(const std::vector<std::string>& arguments,
-            const RunOptions& options) {
+}  // namespace
+
+std::string ProgramPath() { return STEMPIX_EXE; }
+
+std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
+                             const RunOptions& options) {
   int out_pipe[2] = {-1, -1};
   int err_pipe[2];
   if (options.stdout_mode == StdoutMode::kCapture ||
@@ -122,50 +126,17 @@ Child Start(const std::vector<std::string>& arguments,
   close(err_pipe[1]);
   if (options.stdout_mode == StdoutMode::kStalled) {
     // Kept open and never read: the program's writes find no room.
-    return {pid, -1, err_pipe[0], out_pipe[0]};
+    return std::make_shared<Child>(Child{pid, -1, err_pipe[0], out_pipe[0]});
   }
-  return {pid, out_pipe[0], err_pipe[0]};
+  return std::make_shared<Child>(Child{pid, out_pipe[0], err_pipe[0]});
 }
 
-ProcessResult Finish(const Child& child) {
+ProcessResult Finish(const std::shared_ptr<Child>& child) {
   ProcessResult result{-1, "", ""};
-  Drain(child.out_fd, child.err_fd, result);
+  Drain(child->out_fd, child->err_fd, result);
   int status = 0;
-  waitpid(child.pid, &status, 0);
-  if (child.unread_fd >= 0) close(child.unread_fd);
+  waitpid(child->pid, &status, 0);
+  if (child->unread_fd >= 0) close(child->unread_fd);
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   return result;
-}
-
-}  // namespace
-
-std::string ProgramPath() { return STEMPIX_EXE; }
-
-ProcessResult RunProgram(const std::vector<std::string>& arguments,
-                         const RunOptions& options) {
-  return Finish(Start(arguments, options));
-}
-
-ProcessResult RunProgramWhile(const std::vector<std::string>& arguments,
-                              const RunOptions& options,
-                              const std::function<void()>& meanwhile) {
-  const Child child = Start(arguments, options);
-  meanwhile();
-  return Finish(child);
-}
-
-std::vector<ProcessResult> RunConcurrently(
-    const std::vector<std::vector<std::string>>& runs,
-    const RunOptions& options) {
-  std::vector<Child> children;
-  for (const auto& arguments : runs)
-    children.push_back(Start(arguments, options));
-  std::vector<ProcessResult> results;
-  for (const Child& child : children) results.push_back(Finish(child));
-  return results;
-}
-
-ProcessResult RunProgramRaw(const std::string&, const RunOptions&) {
-  std::fputs("raw command lines are a Windows matter\n", stderr);
-  std::abort();
 }

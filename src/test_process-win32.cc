@@ -22,15 +22,14 @@ void MakePipe(HANDLE& read_end, HANDLE& write_end) {
   SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
 }
 
-// The command line's first word, quoted.
+}  // namespace
+
 std::string QuotedProgram() {
   std::string quoted = "\"";
   quoted += ProgramPath();
   quoted += '"';
   return quoted;
 }
-
-}  // namespace
 
 std::string ProgramPath() {
   // The build names the program by its path on the build host; under Wine
@@ -44,8 +43,6 @@ std::string ProgramPath() {
   return path;
 }
 
-namespace {
-
 struct Child {
   HANDLE process;  // null when the program could not be started
   HANDLE out_read;
@@ -53,6 +50,8 @@ struct Child {
   std::string line;      // after a failed start, why it failed
   bool stalled = false;  // out_read is never read
 };
+
+namespace {
 
 // A pipe in no-wait mode with no room, whose reading end stays open unread:
 // writes to it succeed and take nothing.
@@ -88,7 +87,8 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-Child Start(const std::string& tail, const RunOptions& options) {
+std::shared_ptr<Child> StartLine(const std::string& line,
+                                 const RunOptions& options) {
   HANDLE out_read = nullptr, out_write = nullptr;
   HANDLE err_read = nullptr, err_write = nullptr;
   MakePipe(err_read, err_write);
@@ -110,7 +110,7 @@ Child Start(const std::string& tail, const RunOptions& options) {
   PROCESS_INFORMATION process = {};
   // The command line is UTF-8 here and reaches the program as UTF-16, as a
   // console's would.
-  std::string line = QuotedProgram() + tail;
+  const std::wstring program = Wide(ProgramPath());
   std::wstring wide_line = Wide(line);
   const std::wstring directory = Wide(options.directory);
   // Wine now and then fails to start a process while many start at once,
@@ -118,8 +118,9 @@ Child Start(const std::string& tail, const RunOptions& options) {
   BOOL started = FALSE;
   for (int attempt = 0; attempt < 5 && !started; ++attempt) {
     if (attempt > 0) Sleep(50);
-    started = CreateProcessW(nullptr, wide_line.data(), nullptr, nullptr, TRUE,
-                             0, nullptr, directory.c_str(), &startup, &process);
+    started =
+        CreateProcessW(program.c_str(), wide_line.data(), nullptr, nullptr,
+                       TRUE, 0, nullptr, directory.c_str(), &startup, &process);
     if (!started && GetLastError() != ERROR_INTERNAL_ERROR) break;
   }
   if (out_write) CloseHandle(out_write);
@@ -128,15 +129,37 @@ Child Start(const std::string& tail, const RunOptions& options) {
     const DWORD error = GetLastError();
     if (out_read) CloseHandle(out_read);
     CloseHandle(err_read);
-    return {nullptr, nullptr, nullptr,
-            line + " (error " + std::to_string(error) + ")"};
+    return std::make_shared<Child>(
+        Child{nullptr, nullptr, nullptr,
+              line + " (error " + std::to_string(error) + ")"});
   }
   CloseHandle(process.hThread);
-  return {process.hProcess, out_read, err_read, line,
-          options.stdout_mode == StdoutMode::kStalled};
+  return std::make_shared<Child>(
+      Child{process.hProcess, out_read, err_read, line,
+            options.stdout_mode == StdoutMode::kStalled});
 }
 
-ProcessResult Finish(const Child& child) {
+// Each argument in quotes, which the program drops again.
+std::string Quoted(const std::vector<std::string>& arguments) {
+  std::string tail;
+  for (const std::string& argument : arguments) tail += " \"" + argument + "\"";
+  return tail;
+}
+
+}  // namespace
+
+std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
+                             const RunOptions& options) {
+  return StartLine(QuotedProgram() + Quoted(arguments), options);
+}
+
+ProcessResult RunProgramRaw(const std::string& line,
+                            const RunOptions& options) {
+  return Finish(StartLine(line, options));
+}
+
+ProcessResult Finish(const std::shared_ptr<Child>& running) {
+  const Child& child = *running;
   ProcessResult result{-1, "", ""};
   if (!child.process) {
     result.err = "cannot start " + child.line;
@@ -155,42 +178,4 @@ ProcessResult Finish(const Child& child) {
   result.exit_code = static_cast<int>(code);
   CloseHandle(child.process);
   return result;
-}
-
-// Each argument in quotes, which the program drops again.
-std::string Quoted(const std::vector<std::string>& arguments) {
-  std::string tail;
-  for (const std::string& argument : arguments) tail += " \"" + argument + "\"";
-  return tail;
-}
-
-}  // namespace
-
-ProcessResult RunProgramRaw(const std::string& tail,
-                            const RunOptions& options) {
-  return Finish(Start(tail, options));
-}
-
-ProcessResult RunProgram(const std::vector<std::string>& arguments,
-                         const RunOptions& options) {
-  return RunProgramRaw(Quoted(arguments), options);
-}
-
-std::vector<ProcessResult> RunConcurrently(
-    const std::vector<std::vector<std::string>>& runs,
-    const RunOptions& options) {
-  std::vector<Child> children;
-  for (const auto& arguments : runs)
-    children.push_back(Start(Quoted(arguments), options));
-  std::vector<ProcessResult> results;
-  for (const Child& child : children) results.push_back(Finish(child));
-  return results;
-}
-
-ProcessResult RunProgramWhile(const std::vector<std::string>& arguments,
-                              const RunOptions& options,
-                              const std::function<void()>& meanwhile) {
-  const Child child = Start(Quoted(arguments), options);
-  meanwhile();
-  return Finish(child);
 }

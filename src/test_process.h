@@ -3,6 +3,7 @@
 #define STEMPIX_TEST_PROCESS_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,21 @@ std::vector<ProcessResult> RunConcurrently(
     const std::vector<std::vector<std::string>>& runs,
     const RunOptions& options);
 
-// Runs the program with |tail| appended to its quoted name as the raw
-// command line (Windows only).
-ProcessResult RunProgramRaw(const std::string& tail, const RunOptions& options);
+#ifdef _WIN32
+// The program's path in double quotes, as a command line begins.
+std::string QuotedProgram();
+
+// Runs the program with |line| as its whole raw command line, its own name
+// included; the program itself is named apart, as the application name, so
+// that |line| may begin in any way.
+ProcessResult RunProgramRaw(const std::string& line, const RunOptions& options);
+#endif
+
+// One run in progress; each platform starts and finishes it in its own way
+// (test_process-posix.cc, test_process-win32.cc).
+struct Child;
+std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
+                             const RunOptions& options);
+ProcessResult Finish(const std::shared_ptr<Child>& child);
 
 #endif  // STEMPIX_TEST_PROCESS_H_
