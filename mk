@@ -1,27 +1,114 @@
 #!/bin/sh
-# Runs make with the project's Makefile on a machine that may have nothing
-# installed yet: installs make with apt-get if it is missing, then hands over.
-# The Makefile installs the rest of what each target needs.
+# stempix's one front door: installs with apt-get what a task needs, then
+# builds, runs, tests, releases or benchmarks through CMake's workflow
+# presets (CMakePresets.json).
 #
-#   ./mk run ARGS='notes.txt /time'   build stempix and run it on a file
-#   ./mk test                         build and run every test
-#   ./mk release                      build the release files
+#   ./mk run [NAME [/time]]   build stempix and run it, here, on NAME
+#   ./mk test                 build and run every test
+#   ./mk release              build the release files into build/packages
+#   ./mk bench                time stempix against mv -n and the shell
 set -eu
-cd "$(dirname "$0")"
+root=$(cd "$(dirname "$0")" && pwd)
 
-if ! command -v make >/dev/null 2>&1; then
+BUILD="cmake ninja-build g++ libc6-dev"
+RELEASE="$BUILD g++-mingw-w64-i686 python3 dpkg-dev file git"
+TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
+  wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
+  fuse3 qemu-system-x86 busybox-static"
+BENCH="$BUILD hyperfine time valgrind python3"
+
+# Installs the Debian packages that are missing: as root, else through sudo,
+# else it says what to install and stops. apt-get update runs only when
+# something is missing.
+need() {
+  missing=
+  for package in "$@"; do
+    dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null |
+      grep -q 'ok installed' || missing="$missing $package"
+  done
+  [ -z "$missing" ] && return 0
   if [ "$(id -u)" = 0 ]; then
     sudo=
   elif command -v sudo >/dev/null 2>&1; then
     sudo=sudo
   else
-    echo "mk: make is missing; install it as root (apt-get install make)," \
-      "or run ./mk as root or as a user with sudo" >&2
+    echo "mk: missing:$missing - install them as root" \
+      "(apt-get install ...), or run ./mk as root or as a user with sudo" >&2
     exit 1
   fi
-  echo "installing: make"
+  echo "installing:$missing"
+  case $missing in
+    *:i386*) dpkg --print-foreign-architectures | grep -qx i386 ||
+      $sudo dpkg --add-architecture i386 ;;
+  esac
   $sudo apt-get update -qq
+  # shellcheck disable=SC2086
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    --no-install-recommends make
-fi
-exec make "$@"
+    --no-install-recommends $missing
+}
+
+workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
+
+# Runs a command under Wine in a prefix of its own, made afresh and removed
+# afterwards: in_fresh_prefix WINEARCH COMMAND...
+in_fresh_prefix() {
+  prefix=$(mktemp -d)
+  arch=$1
+  shift
+  status=0
+  (
+    export WINEPREFIX="$prefix/wine" WINEARCH="$arch" WINEDEBUG=-all
+    "$@"
+  ) || status=$?
+  WINEPREFIX=$prefix/wine wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+  return $status
+}
+
+test_all() {
+  workflow default
+  workflow sanitize
+  # The shipped 32-bit program runs under 32-bit Wine where the kernel runs
+  # 32-bit code; elsewhere its whole suite runs in an emulated PC booted
+  # once, with one round of the concurrency test instead of 20 (a round
+  # takes 50 s there). See vm/README.md.
+  if "$root/pkg/can_run_32bit.sh" >/dev/null; then
+    in_fresh_prefix win32 workflow win32
+  else
+    workflow win32-build
+    (cd "$root" &&
+      vm/run -C . env STEMPIX_CONCURRENT_ROUNDS=1 ctest --preset win32)
+  fi
+  in_fresh_prefix win64 workflow win64
+  "$root/pkg/release_test.sh"
+}
+
+task=${1:-}
+[ $# -gt 0 ] && shift
+case $task in
+  run)
+    need $BUILD
+    workflow program >&2
+    exec "$root/build/program/stempix" "$@"
+    ;;
+  test)
+    [ $# = 0 ] || { echo "usage: ./mk test" >&2; exit 2; }
+    need $TEST
+    test_all
+    ;;
+  release)
+    [ $# = 0 ] || { echo "usage: ./mk release" >&2; exit 2; }
+    need $RELEASE
+    "$root/pkg/release.sh"
+    ;;
+  bench)
+    [ $# = 0 ] || { echo "usage: ./mk bench" >&2; exit 2; }
+    need $BENCH
+    workflow program
+    "$root/bench/run" "$root/build/program/stempix"
+    ;;
+  *)
+    sed -n 's/^#   \(\.\/mk .*\)/\1/p' "$0" >&2
+    exit 2
+    ;;
+esac

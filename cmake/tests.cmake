@@ -8,9 +8,12 @@ if(WIN32)
   else()
     set(STEMPIX_MACHINE amd64)
   endif()
+  set(STEMPIX_EXE_TEXTS ${PROJECT_VERSION} ${STEMPIX_PRODUCT_VERSION_TEXT}
+                        ${STEMPIX_COMPANY} ${STEMPIX_COPYRIGHT}
+                        ${STEMPIX_SUMMARY})
   add_test(NAME exe_file
            COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/res/check_exe.py
-                   $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${PROJECT_VERSION})
+                   $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${STEMPIX_EXE_TEXTS})
 endif()
 
 # The packages, built into temporary folders and checked there.
@@ -20,11 +23,12 @@ elseif(NOT WIN32)
   add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
                                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
-                            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
+                            ${STEMPIX_SUMMARY_ASCII})
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The zip ships the 32-bit build.
   add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh
-                            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                            ${CMAKE_BINARY_DIR} ${STEMPIX_EXE_TEXTS})
 endif()
 
 # The 32-bit build runs under 32-bit Wine, which needs a kernel that runs
@@ -77,6 +81,8 @@ else()
                                     src/fault_test.cc src/test_process-posix.cc)
 endif()
 add_executable(stempix_program_tests ${STEMPIX_PROGRAM_TESTS})
+target_include_directories(stempix_program_tests PRIVATE
+                           ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(stempix_program_tests PRIVATE ${STEMPIX_GTEST})
 target_compile_definitions(stempix_program_tests PRIVATE
   STEMPIX_EXE="$<TARGET_FILE:stempix>")

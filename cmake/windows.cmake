@@ -2,10 +2,6 @@
 
 enable_language(RC)
 
-# The product version text has stayed that of the first release; the fixed
-# numeric part follows the project version.
-set(STEMPIX_PRODUCT_VERSION_TEXT "1.0.0.0")
-
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/stempix.ico
@@ -15,11 +11,12 @@ add_custom_command(
   COMMENT "Drawing the application icon")
 configure_file(res/stempix.manifest.in ${CMAKE_BINARY_DIR}/stempix.manifest
                @ONLY)
+# The resource script is plain ASCII: the summary's umlaut goes in as a code
+# page 1252 escape, which windres reads in that code page.
+string(REPLACE "ü" "\\374" STEMPIX_SUMMARY_RC "${STEMPIX_SUMMARY}")
 configure_file(res/stempix.rc.in ${CMAKE_BINARY_DIR}/stempix.rc @ONLY)
 set_source_files_properties(${CMAKE_BINARY_DIR}/stempix.rc PROPERTIES
   OBJECT_DEPENDS
     "${CMAKE_BINARY_DIR}/stempix.ico;${CMAKE_BINARY_DIR}/stempix.manifest")
 target_sources(stempix PRIVATE ${CMAKE_BINARY_DIR}/stempix.rc)
-# The resource script is plain ASCII; its one umlaut is written as a code
-# page 1252 escape, which windres reads in that code page.
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} --codepage=1252")

@@ -2,9 +2,9 @@
 # Builds the .deb from a build, checks its control fields and file list,
 # extracts it and runs the program from there, and lints it.
 #
-#   pkg/deb_test.sh BUILD_DIR VERSION
+#   pkg/deb_test.sh BUILD_DIR VERSION SUMMARY
 set -euo pipefail
-build=$1 version=$2
+build=$1 version=$2 summary=$3
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "deb_test: $*" >&2; exit 1; }
@@ -20,7 +20,7 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
 [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-[ "$(field Description | head -1)" = "fuegt das Tagesdatum im Dateinamen ein" ] ||
+[ "$(field Description | head -1)" = "$summary" ] ||
   fail "Description: $(field Description)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 

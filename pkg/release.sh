@@ -1,10 +1,11 @@
 #!/bin/sh
 # Builds the release files, the .deb and the Windows zip, into
-# build/packages/ together with their SHA256SUMS. The same commit gives the
+# build/packages/ together with their SHA256SUMS, and records the build
+# environment beside them. The same commit with the same packages gives the
 # same bytes wherever and whenever it is built: every time stamp is the last
 # commit's, and no path of the build machine enters a file.
 #
-#   pkg/release.sh
+#   pkg/release.sh    (./mk release installs what it needs first)
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -17,18 +18,13 @@ export SOURCE_DATE_EPOCH
 umask 022
 export LC_ALL=C TZ=UTC
 
-work=$root/build/release
-out=$root/build/packages
-rm -rf "$work" "$out"
+out=build/packages
+rm -rf "$out" build/program-packages build/win32-program-packages
 mkdir -p "$out"
-for preset in default win32; do
-  cmake --preset "$preset" -B "$work/$preset" -DSTEMPIX_TESTS=OFF >/dev/null
-  cmake --build "$work/$preset"
-  cpack --config "$work/$preset/CPackConfig.cmake" -B "$work/$preset-packages" \
-    >/dev/null
-  cp "$work/$preset-packages"/*.deb "$work/$preset-packages"/*.zip "$out" \
-    2>/dev/null || true
+for workflow in deb zip; do
+  cmake --workflow --preset "$workflow" --fresh >/dev/null
 done
-cd "$out"
-sha256sum -- * > SHA256SUMS
-cat SHA256SUMS
+cp build/program-packages/*.deb build/win32-program-packages/*.zip "$out"
+(cd "$out" && sha256sum -- * > SHA256SUMS)
+"$root/pkg/buildinfo.sh" > "$out/stempix.buildinfo"
+cat "$out/SHA256SUMS"

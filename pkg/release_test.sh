@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the release of the current commit twice, in two fresh clones at two
-# different paths one after the other, and expects byte-identical files.
+# different paths one after the other, and expects byte-identical files and
+# a record of the build environment.
 #
 #   pkg/release_test.sh
 set -eu
@@ -11,13 +12,14 @@ fail() { echo "release_test: $*" >&2; exit 1; }
 
 for copy in first second-copy; do
   git clone -q "$root" "$tmp/$copy"
-  (cd "$tmp/$copy" && ./mk release) > "$tmp/$copy.log" 2>&1 ||
-    { cat "$tmp/$copy.log" >&2; fail "./mk release failed in $copy"; }
+  "$tmp/$copy/pkg/release.sh" > "$tmp/$copy.log" 2>&1 ||
+    { cat "$tmp/$copy.log" >&2; fail "the release failed in $copy"; }
 done
 sums=$tmp/first/build/packages/SHA256SUMS
 [ -s "$sums" ] || fail "no SHA256SUMS"
 listed=$(awk '{print $2}' "$sums" | sort | tr '\n' ' ')
-built=$(cd "$tmp/first/build/packages" && ls | grep -vx SHA256SUMS | sort | tr '\n' ' ')
+built=$(cd "$tmp/first/build/packages" && ls | grep -vxE 'SHA256SUMS|stempix.buildinfo' |
+  sort | tr '\n' ' ')
 [ "$listed" = "$built" ] || fail "SHA256SUMS lists '$listed', built '$built'"
 case "$listed" in
   *stempix_*.deb*stempix-*-win32.zip*|*stempix-*-win32.zip*stempix_*.deb*) ;;
@@ -29,6 +31,9 @@ cmp "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" || {
   diff "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" >&2
   fail "two builds of the same commit differ"
 }
+grep -q '^Installed-Build-Depends:' "$tmp/first/build/packages/stempix.buildinfo" &&
+  grep -q '^ libc6-dev:amd64 (= ' "$tmp/first/build/packages/stempix.buildinfo" ||
+  fail "stempix.buildinfo does not name the compilers' versions"
 echo "release_test: two builds of $(git -C "$root" log -1 --format=%h) give" \
   "the same files:"
 cat "$sums"

@@ -2,9 +2,12 @@
 # Builds the Windows zip from the 32-bit build, checks what it holds and runs
 # the zipped program under 32-bit Wine.
 #
-#   pkg/zip_test.sh WIN32_BUILD_DIR VERSION
+#   pkg/zip_test.sh WIN32_BUILD_DIR VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
+#
+# The arguments after the folder are the build's texts, for check_exe.py.
 set -euo pipefail
 win32=$1 version=$2
+texts=("${@:2}")
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -25,7 +28,7 @@ expected=$(printf '%s\n' "./stempix-$version-win32" \
   "./stempix-$version-win32/LIESMICH.txt" "./stempix-$version-win32/stempix.exe")
 [ "$listing" = "$expected" ] || fail "zip holds:"$'\n'"$listing"
 /usr/bin/python3 "$here/../res/check_exe.py" "$shipped/stempix.exe" i386 \
-  "$version" || fail "the zipped stempix.exe is not the shipped program"
+  "${texts[@]}" || fail "the zipped stempix.exe is not the shipped program"
 readme=$shipped/LIESMICH.txt
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] ||
   fail "LIESMICH.txt lines must end in CR LF"

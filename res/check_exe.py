@@ -2,7 +2,9 @@
 """Checks a built stempix.exe as a file: machine, subsystem, imports, version
 record, icon and manifest.
 
-usage: check_exe.py stempix.exe i386|amd64 VERSION
+usage: check_exe.py stempix.exe i386|amd64 VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
+
+The texts are the build's own (CMakeLists.txt), which CTest passes on.
 
 Needs Debian's python3-pefile. Prints each failed check and exits 1 if any.
 """
@@ -17,18 +19,9 @@ MACHINES = {'i386': 0x014c, 'amd64': 0x8664}
 SYSTEM_DLLS = {'kernel32.dll', 'msvcrt.dll'}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LANG_GERMAN = 0x0407
-STRINGS = {
-    'CompanyName': 'Die Autoren von stempix',
-    'FileDescription': 'f\u00fcgt das Tagesdatum im Dateinamen ein',
-    'FileVersion': None,  # the project version, from the command line
-    'InternalName': '',
-    'LegalCopyright': 'Copyright (c) 2026 die Autoren von stempix',
-    'LegalTrademarks': '',
-    'OriginalFilename': '',
-    'ProductName': '',
-    'ProductVersion': '1.0.0.0',
-    'Comments': '',
-}
+# The version strings that stay empty; the others come from the command line.
+EMPTY_STRINGS = ('InternalName', 'LegalTrademarks', 'OriginalFilename',
+                 'ProductName', 'Comments')
 
 failures = []
 
@@ -48,7 +41,7 @@ def resources(pe, type_id):
                                                         data.Size)
 
 
-def check_version(pe, version):
+def check_version(pe, version, texts):
     parts = [int(p) for p in version.split('.')]
     ms, ls = (parts[0] << 16) | parts[1], (parts[2] << 16) | parts[3]
     fixed = pe.VS_FIXEDFILEINFO[0]
@@ -60,7 +53,8 @@ def check_version(pe, version):
     check(fixed.FileOS == 0x4, 'FileOS VOS__WINDOWS32')
     check(fixed.FileType == 1, 'FileType VFT_APP')
 
-    expected = dict(STRINGS, FileVersion=version)
+    expected = dict({name: '' for name in EMPTY_STRINGS}, FileVersion=version,
+                    **texts)
     tables = {}
     translations = []
     for info in pe.FileInfo[0]:
@@ -112,15 +106,17 @@ def check_manifest(pe):
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[2] not in MACHINES:
+    if len(sys.argv) != 8 or sys.argv[2] not in MACHINES:
         sys.exit(__doc__.strip().splitlines()[3])
-    path, machine, version = sys.argv[1:]
+    path, machine, version = sys.argv[1:4]
+    texts = dict(zip(('ProductVersion', 'CompanyName', 'LegalCopyright',
+                      'FileDescription'), sys.argv[4:]))
     pe = pefile.PE(path)
     check(pe.FILE_HEADER.Machine == MACHINES[machine], f'machine {machine}')
     check(pe.OPTIONAL_HEADER.Subsystem == 3, 'console subsystem')
     dlls = {i.dll.decode().lower() for i in pe.DIRECTORY_ENTRY_IMPORT}
     check(dlls <= SYSTEM_DLLS, f'imports only system DLLs: {sorted(dlls)}')
-    check_version(pe, version)
+    check_version(pe, version, texts)
     check_icon(pe)
     check_manifest(pe)
     for failure in failures:

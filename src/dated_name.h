@@ -19,6 +19,9 @@ struct NameRules {
 };
 
 inline constexpr NameRules kPosixNameRules{"/", nullptr, "/"};
+// Windows in a single-byte code page; the host adds the lead bytes of its
+// code page where it has double-byte characters.
+inline constexpr NameRules kWindowsNameRules{"\\:/", nullptr, "\\/"};
 
 // A name cut in two: the extension is empty or starts at the last dot of the
 // last element; the stem is everything before it.

@@ -7,14 +7,14 @@
 
 namespace {
 
-constexpr NameRules kWindowsRules{"\\:/", nullptr, "\\/"};
-
 // Code page 932: lead bytes 0x81-0x9f and 0xe0-0xfc; a trail byte may be
 // 0x5c, the backslash.
 bool IsShiftJisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
 }
-constexpr NameRules kShiftJisRules{"\\:/", IsShiftJisLeadByte, "\\/"};
+constexpr NameRules kShiftJisRules{kWindowsNameRules.delimiters,
+                                   IsShiftJisLeadByte,
+                                   kWindowsNameRules.separators};
 
 struct SplitCase {
   const char* name;
@@ -63,7 +63,7 @@ TEST(SplitNameTest, WindowsNames) {
       {"C:/dir.d/letter", "C:/dir.d/letter", ""},
       {"C:\\My Files\\a b.txt", "C:\\My Files\\a b", ".txt"},
   };
-  ExpectSplits(kWindowsRules, kCases);
+  ExpectSplits(kWindowsNameRules, kCases);
 }
 
 TEST(SplitNameTest, DoubleByteTrailBytesAreNoDelimiters) {
@@ -82,7 +82,7 @@ TEST(SplitNameTest, DoubleByteTrailBytesAreNoDelimiters) {
   // Without the rule the same bytes split at the backslash.
   EXPECT_EQ(SplitName("x.d\x95\x5c"
                       "c",
-                      kWindowsRules)
+                      kWindowsNameRules)
                 .extension,
             "");
 }
@@ -96,8 +96,8 @@ TEST(NamesAnEntryTest, LastElementMustNameSomething) {
   EXPECT_FALSE(NamesAnEntry("dir/", kPosixNameRules));
   EXPECT_FALSE(NamesAnEntry(".", kPosixNameRules));
   EXPECT_FALSE(NamesAnEntry("dir/..", kPosixNameRules));
-  EXPECT_FALSE(NamesAnEntry("a\\", kWindowsRules));
-  EXPECT_FALSE(NamesAnEntry("C:", kWindowsRules));
+  EXPECT_FALSE(NamesAnEntry("a\\", kWindowsNameRules));
+  EXPECT_FALSE(NamesAnEntry("C:", kWindowsNameRules));
   EXPECT_TRUE(NamesAnEntry("a\\\x95\x5c", kShiftJisRules));
 }
 
@@ -112,10 +112,10 @@ TEST(WithoutTrailingSeparatorsTest, DropsOnlySeparatorsAtTheEnd) {
       {kPosixNameRules, "a\\", "a\\"},
       {kPosixNameRules, "/", ""},
       {kPosixNameRules, "x/..//", "x/.."},
-      {kWindowsRules, "Mein Ordner\\", "Mein Ordner"},
-      {kWindowsRules, ".\\Berichte\\/", ".\\Berichte"},
-      {kWindowsRules, "C:\\", "C:"},
-      {kWindowsRules, "C:", "C:"},
+      {kWindowsNameRules, "Mein Ordner\\", "Mein Ordner"},
+      {kWindowsNameRules, ".\\Berichte\\/", ".\\Berichte"},
+      {kWindowsNameRules, "C:\\", "C:"},
+      {kWindowsNameRules, "C:", "C:"},
       // The second byte of a double-byte character is no separator.
       {kShiftJisRules, "a\x95\x5c", "a\x95\x5c"},
       {kShiftJisRules, "a\x95\x5c\\", "a\x95\x5c"},
@@ -157,7 +157,7 @@ TEST(SplitNamePropertyTest, GeneratedNames) {
   static constexpr char kBytes[] = {
       '.',    '/',    '\\',   ':',    ' ',    'a',    'b', '\x81',
       '\x95', '\xe0', '\xff', '\x5c', '\x2e', '\x7f', '-', '\t'};
-  const NameRules rule_sets[] = {kPosixNameRules, kWindowsRules,
+  const NameRules rule_sets[] = {kPosixNameRules, kWindowsNameRules,
                                  kShiftJisRules};
   std::mt19937 random(20261215);
   std::uniform_int_distribution<std::size_t> length(0, 24);

@@ -167,6 +167,8 @@ TEST_F(FaultTest, ReasonsOfFailedRenames) {
       {{"renameat2:error=ENOSYS", "rename:error=ENOSYS"},
        "vom Dateisystem nicht unterstuetzt"},
       {{"renameat2:error=EREMOTEIO"}, "Systemfehler 121 (EREMOTEIO)"},
+      // An output's reason never explains a rename.
+      {{"renameat2:error=EPIPE"}, "Systemfehler 32 (EPIPE)"},
   };
   Write("a.txt", "mine");
   for (const auto& c : cases) {

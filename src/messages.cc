@@ -13,9 +13,7 @@ std::string Line(std::string_view text) {
   return line;
 }
 
-enum class Action { kRename, kWrite };
-
-std::string Reason(const OsStatus& status, Action action) {
+std::string Reason(const OsStatus& status) {
   switch (status.error) {
     case OsError::kNone:
       return "kein Fehler";
@@ -50,10 +48,10 @@ std::string Reason(const OsStatus& status, Action action) {
     case OsError::kDeviceName:
       return "der Name bezeichnet ein Geraet";
     case OsError::kOutputClosed:
-      if (action == Action::kWrite) return "Ausgabe ist geschlossen";
-      break;
-    case OsError::kWouldBlock:
-      if (action == Action::kWrite) return "die Ausgabe nimmt nichts an";
+      return "Ausgabe ist geschlossen";
+    case OsError::kOutputStalled:
+      return "die Ausgabe nimmt nichts an";
+    case OsError::kTryAgain:
       return "voruebergehend nicht moeglich";
     case OsError::kOther:
       break;
@@ -159,13 +157,12 @@ std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result) {
   const std::string quoted_from = ShellQuoted(from);
   const std::string quoted_to = ShellQuoted(to);
-  std::string message =
-      quoted_from + " kann nicht in " + quoted_to +
-      " umbenannt werden: " + Reason(result.status, Action::kRename);
+  std::string message = quoted_from + " kann nicht in " + quoted_to +
+                        " umbenannt werden: " + Reason(result.status);
   if (result.placeholder.error != OsError::kNone) {
     message += "; " + quoted_from + " ist unveraendert, aber der leere " +
-               "Platzhalter " + quoted_to + " liess sich nicht entfernen: " +
-               Reason(result.placeholder, Action::kRename);
+               "Platzhalter " + quoted_to +
+               " liess sich nicht entfernen: " + Reason(result.placeholder);
   }
   return Line(message);
 }
@@ -181,7 +178,7 @@ std::string NotADirectory(std::string_view name) {
 
 std::string WriteFailure(const OsStatus& status) {
   return Line("Schreiben auf die Standardausgabe fehlgeschlagen: " +
-              Reason(status, Action::kWrite));
+              Reason(status));
 }
 
 std::string ClockFailure() {

@@ -6,13 +6,14 @@
 #include <string_view>
 
 #include "os.h"
+#include "texts.h"
 
 // The three usage lines, each ended by CR LF.
 inline constexpr std::string_view kUsageLines[] = {
     "stempix erweitert den als ersten Parameter uebergebenen Dateinamen um "
     "das aktuelle Datum\r\n",
     "mit dem zweiten Parameter /time wird die Zeit noch hinzugefuegt\r\n",
-    "Copyright (c) 2026 die Autoren von stempix\r\n",
+    kCopyrightLine,
 };
 
 // Messages end their lines as the host's own programs do.
@@ -36,8 +37,9 @@ inline constexpr std::string_view kOutOfMemory =
     "stempix: nicht genug Arbeitsspeicher";
 
 // |name| quoted so that it can be pasted back into a POSIX shell and no byte
-// of it acts on a terminal: in single quotes, with control characters and
-// bytes that are not UTF-8 written as $'...' escapes.
+// of it acts on a terminal: in single quotes (double quotes when it holds a
+// single quote and nothing to escape), with control characters and bytes
+// that are not UTF-8 written as $'...' escapes.
 std::string ShellQuoted(std::string_view name);
 
 #endif  // STEMPIX_MESSAGES_H_

@@ -37,11 +37,10 @@ TEST(MessagesTest, ReasonsFitWhatFailed) {
       {WriteFailure({OsError::kNoSpace, 28}),
        "Standardausgabe fehlgeschlagen: kein Platz mehr auf dem Datentraeger"},
       {WriteFailure({OsError::kOutputClosed, 32}), ": Ausgabe ist geschlossen"},
-      {WriteFailure({OsError::kWouldBlock, 11}),
+      {WriteFailure({OsError::kOutputStalled, 11}),
        ": die Ausgabe nimmt nichts an"},
-      // An output's reason never explains a rename.
-      {RenameFailure("a", "b", {{OsError::kOutputClosed, 1234}}),
-       ": Systemfehler 1234"},
+      {RenameFailure("a", "b", {{OsError::kTryAgain, 11}}),
+       ": voruebergehend nicht moeglich"},
       {WriteFailure({OsError::kOther, 1234}), ": Systemfehler 1234"},
   };
   for (const auto& c : cases)

@@ -44,13 +44,10 @@ OsStatus FromErrno(int code) {
     case ENOSPC:
     case EDQUOT:
       return {OsError::kNoSpace, code};
-    case EPIPE:
-    case EBADF:
-      return {OsError::kOutputClosed, code};
     case EFBIG:
       return {OsError::kTooLarge, code};
     case EAGAIN:
-      return {OsError::kWouldBlock, code};
+      return {OsError::kTryAgain, code};
     case EXDEV:
       return {OsError::kCrossDevice, code};
     case EIO:
@@ -66,6 +63,12 @@ OsStatus FromErrno(int code) {
 }
 
 OsStatus LastError() { return FromErrno(errno); }
+
+// Why a write to an output failed: a closed output has reasons of its own.
+OsStatus WriteError(int code) {
+  if (code == EPIPE || code == EBADF) return {OsError::kOutputClosed, code};
+  return FromErrno(code);
+}
 
 bool SameEntry(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -122,13 +125,13 @@ OsStatus WriteAll(int fd, std::string_view text) {
       continue;
     }
     if (written < 0 && errno == EINTR) continue;
-    if (written < 0 && errno != EAGAIN) return LastError();
+    if (written < 0 && errno != EAGAIN) return WriteError(errno);
     // An output that does not block and takes nothing: wait for room, but
     // not for ever.
     struct pollfd room = {fd, POLLOUT, 0};
     const int ready = poll(&room, 1, kStalledWriteMilliseconds);
-    if (ready < 0 && errno != EINTR) return LastError();
-    if (ready == 0) return FromErrno(EAGAIN);
+    if (ready < 0 && errno != EINTR) return WriteError(errno);
+    if (ready == 0) return {OsError::kOutputStalled, EAGAIN};
   }
   return kOk;
 }

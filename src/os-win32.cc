@@ -49,25 +49,29 @@ OsStatus FromWindowsError(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return {OsError::kNoSpace, number};
-    case ERROR_INVALID_HANDLE:
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return {OsError::kOutputClosed, number};
     default:
       return {OsError::kOther, number};
   }
 }
 
+// Why a write to an output failed: a closed output has reasons of its own.
+OsStatus WriteError(DWORD code) {
+  if (code == ERROR_INVALID_HANDLE || code == ERROR_BROKEN_PIPE ||
+      code == ERROR_NO_DATA)
+    return {OsError::kOutputClosed, static_cast<int>(code)};
+  return FromWindowsError(code);
+}
+
 OsStatus WriteAll(DWORD which, std::string_view text) {
   const HANDLE handle = GetStdHandle(which);
   if (handle == nullptr || handle == INVALID_HANDLE_VALUE)
-    return FromWindowsError(ERROR_INVALID_HANDLE);
+    return WriteError(ERROR_INVALID_HANDLE);
   DWORD stalled_since = GetTickCount();
   while (!text.empty()) {
     DWORD written = 0;
     if (!WriteFile(handle, text.data(), static_cast<DWORD>(text.size()),
                    &written, nullptr))
-      return FromWindowsError(GetLastError());
+      return WriteError(GetLastError());
     if (written > 0) {
       text.remove_prefix(written);
       stalled_since = GetTickCount();
@@ -76,7 +80,7 @@ OsStatus WriteAll(DWORD which, std::string_view text) {
     // A pipe in no-wait mode that nobody reads takes nothing and reports
     // success: wait for room, but not for ever.
     if (GetTickCount() - stalled_since >= kStalledWriteMilliseconds)
-      return {OsError::kWouldBlock, 0};
+      return {OsError::kOutputStalled, 0};
     Sleep(10);
   }
   return kOk;
@@ -204,7 +208,10 @@ std::string LongForm(std::string_view name) {
   return std::string(name.substr(0, start)) + *long_last;
 }
 
-NameRules HostNameRules() { return {"\\:/", IsLeadByte, "\\/"}; }
+NameRules HostNameRules() {
+  return {kWindowsNameRules.delimiters, IsLeadByte,
+          kWindowsNameRules.separators};
+}
 
 std::string ErrorCodeName(int) { return ""; }
 

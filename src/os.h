@@ -22,9 +22,10 @@ enum class OsError {
   kReadOnly,
   kNotDirectory,
   kNoSpace,
-  kOutputClosed,
+  kOutputClosed,   // a write only: the output is closed or gone
+  kOutputStalled,  // a write only: the output takes nothing
   kTooLarge,
-  kWouldBlock,
+  kTryAgain,
   kCrossDevice,
   kIoError,
   kLoop,

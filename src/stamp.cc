@@ -6,19 +6,16 @@ std::string TwoDigits(std::int32_t value) {
   return digits;
 }
 
-std::string DateStamp(const LocalTime& now) {
+std::string Stamp(const LocalTime& now, bool with_time) {
   std::string stamp = "-";
   stamp += std::to_string(now.year);
   stamp += TwoDigits(now.month);
   stamp += TwoDigits(now.day);
-  return stamp;
-}
-
-std::string WithTime(const std::string& date_stamp, const LocalTime& now) {
-  std::string stamp = date_stamp;
-  stamp += '-';
-  stamp += TwoDigits(now.hour);
-  stamp += TwoDigits(now.minute);
-  stamp += TwoDigits(now.second);
+  if (with_time) {
+    stamp += '-';
+    stamp += TwoDigits(now.hour);
+    stamp += TwoDigits(now.minute);
+    stamp += TwoDigits(now.second);
+  }
   return stamp;
 }

@@ -19,10 +19,7 @@ struct LocalTime {
 // |value| in decimal, with a "0" in front when that is a single character.
 std::string TwoDigits(std::int32_t value);
 
-// "-YYYYMMDD" from the date fields of |now|.
-std::string DateStamp(const LocalTime& now);
-
-// |date_stamp| followed by "-hhmmss" from the time fields of |now|.
-std::string WithTime(const std::string& date_stamp, const LocalTime& now);
+// The stamp of |now|: "-YYYYMMDD", and with |with_time| "-YYYYMMDD-hhmmss".
+std::string Stamp(const LocalTime& now, bool with_time);
 
 #endif  // STEMPIX_STAMP_H_

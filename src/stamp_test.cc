@@ -25,8 +25,7 @@ TEST(StampTest, DateAndTimeForms) {
       {{987, 10, 15, 12, 30, 45, 0}, "-9871015", "-9871015-123045"},
   };
   for (const Case& c : cases) {
-    const std::string date = DateStamp(c.now);
-    EXPECT_EQ(date, c.date);
-    EXPECT_EQ(WithTime(date, c.now), c.with_time);
+    EXPECT_EQ(Stamp(c.now, false), c.date);
+    EXPECT_EQ(Stamp(c.now, true), c.with_time);
   }
 }

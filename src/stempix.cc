@@ -58,10 +58,7 @@ int Run(const std::vector<std::string>& arguments) {
     WriteStderr(ClockFailure());
     return 1;
   }
-  std::string stamp = DateStamp(*now);
-  if (with_time) stamp = WithTime(stamp, *now);
-
-  const std::string new_name = ComposeName(parts, stamp);
+  const std::string new_name = ComposeName(parts, Stamp(*now, with_time));
   const RenameResult result = RenameNoReplace(old_name, new_name);
   if (result.status.error == OsError::kNotDirectory &&
       entry.size() < old_name.size()) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "program_test.h"
+#include "texts.h"
 
 namespace fs = std::filesystem;
 
@@ -23,8 +24,8 @@ TEST_F(ProgramTest, NoArgumentsShowsUsageAndTouchesNothing) {
             "stempix erweitert den als ersten Parameter uebergebenen "
             "Dateinamen um das aktuelle Datum\r\n"
             "mit dem zweiten Parameter /time wird die Zeit noch "
-            "hinzugefuegt\r\n"
-            "Copyright (c) 2026 die Autoren von stempix\r\n");
+            "hinzugefuegt\r\n" +
+                std::string(kCopyrightLine));
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"report.txt", "x"}}));
 }
@@ -215,9 +216,14 @@ TEST_F(ProgramTest, ConcurrentRunsNeverLoseOrReplaceAFile) {
   // every other file the dated name is taken already.
   constexpr int kFiles = 8;
   constexpr int kRunsPerFile = 8;
-  // An emulated PC, where each start of the program takes most of a second,
-  // may ask for fewer rounds.
-  int rounds = 20;
+  // How many rounds the faults need, measured: a rename that replaces fails
+  // round 0 every time (3 of 3 runs). A check followed by a plain rename
+  // never failed here (0 of 120 rounds): no two runs aim at one new name
+  // from different entries, so that race is FaultTest's to show. Three
+  // rounds keep a margin for a rename that lets two runs win. An emulated
+  // PC, where each start of the program takes most of a second, may ask for
+  // fewer.
+  int rounds = 3;
   if (const char* asked = std::getenv("STEMPIX_CONCURRENT_ROUNDS"))
     rounds = std::atoi(asked);
   ASSERT_GT(rounds, 0);

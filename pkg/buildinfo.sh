@@ -1,0 +1,34 @@
+#!/bin/sh
+# Prints what a release was built from and with, in the manner of Debian's
+# .buildinfo: the commit, the files' sums and the exact versions of the
+# installed packages that the build uses, with all they depend on. Installing
+# those versions (from snapshot.debian.org) and building the same commit
+# gives the same bytes.
+#
+#   pkg/buildinfo.sh > build/packages/stempix.buildinfo
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+# The packages whose files the release build reads: the compilers, the
+# C and C++ libraries that are linked in statically, CMake and CPack, Python
+# for the icon, dpkg for the .deb's metadata.
+direct="cmake ninja-build g++ libc6-dev g++-mingw-w64-i686 python3 dpkg-dev"
+
+echo "Format: 1.0"
+echo "Source: stempix"
+sed -n 's/^project(stempix VERSION \([0-9.]*\).*/Version: \1/p' CMakeLists.txt
+echo "Commit: $(git rev-parse HEAD)"
+echo "Source-Date-Epoch: $(git log -1 --format=%ct)"
+echo "Build-Architecture: $(dpkg --print-architecture)"
+echo "Build-Origin: $(. /etc/os-release && echo "$PRETTY_NAME")"
+echo "Checksums-Sha256:"
+(cd build/packages && for file in *.deb *.zip; do
+  echo " $(sha256sum "$file" | cut -d' ' -f1) $(wc -c < "$file") $file"
+done)
+echo "Installed-Build-Depends:"
+# shellcheck disable=SC2086
+apt-cache depends --recurse --installed --no-recommends --no-suggests \
+  --no-conflicts --no-breaks --no-replaces --no-enhances $direct 2>/dev/null |
+  grep -v -e '^ ' -e '^<' | sort -u |
+  xargs dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' 2>/dev/null |
+  sed -n 's/^ii  / /p' | sort -u | sed '$!s/$/,/'
