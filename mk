@@ -14,7 +14,7 @@ BUILD="cmake ninja-build g++ libc6-dev"
 RELEASE="$BUILD g++-mingw-w64-i686 python3 dpkg-dev file git"
 TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
-  fuse3 qemu-system-x86 busybox-static"
+  fuse3 fusefat dosfstools qemu-system-x86 busybox-static"
 BENCH="$BUILD hyperfine time valgrind python3"
 
 # Installs the Debian packages that are missing: as root, else through sudo,

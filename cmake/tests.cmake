@@ -63,7 +63,8 @@ set(STEMPIX_UNIT_TESTS
   src/command_line_test.cc
   src/dated_name_test.cc
   src/messages_test.cc
-  src/stamp_test.cc)
+  src/stamp_test.cc
+  src/time_zone_test.cc)
 if(WIN32)
   list(APPEND STEMPIX_UNIT_TESTS src/os-win32_test.cc)
 else()

@@ -47,6 +47,10 @@ std::string Reason(const OsStatus& status) {
       return "vom Dateisystem nicht unterstuetzt";
     case OsError::kDeviceName:
       return "der Name bezeichnet ein Geraet";
+    case OsError::kPlaceholder:
+      return "der Name ist der Platzhalter eines anderen Laufs von stempix";
+    case OsError::kStopped:
+      return "durch ein Signal unterbrochen";
     case OsError::kOutputClosed:
       return "Ausgabe ist geschlossen";
     case OsError::kOutputStalled:
@@ -80,12 +84,16 @@ void AppendEscape(std::string& out, unsigned char byte) {
 }
 
 // The length of the UTF-8 character that starts |text|, or 0 when it is not
-// one that may stand raw: bytes that are not UTF-8, and the C0 and C1
-// control characters, are escaped.
-std::size_t PrintableLength(std::string_view text) {
+// one that may stand raw: bytes that are not UTF-8, the C0 and C1 control
+// characters, and the characters that reorder or break the terminal's text
+// (bidirectional controls, line and paragraph separators) are escaped, so
+// that a message shows the name of the file that was really touched. On an
+// output that is not UTF-8, every byte from 0x80 up is escaped.
+std::size_t PrintableLength(std::string_view text, bool utf8) {
   const auto byte = static_cast<unsigned char>(text[0]);
   if (byte < 0x20 || byte == 0x7f) return 0;
   if (byte < 0x80) return 1;
+  if (!utf8) return 0;
   std::size_t length;
   char32_t code;
   if (byte >= 0xc2 && byte <= 0xdf) {
@@ -110,16 +118,19 @@ std::size_t PrintableLength(std::string_view text) {
       (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
   const bool surrogate = code >= 0xd800 && code <= 0xdfff;
   const bool control = code >= 0x80 && code <= 0x9f;
-  if (overlong || surrogate || control || code > 0x10ffff) return 0;
+  const bool reorders = (code >= 0x202a && code <= 0x202e) ||
+                        (code >= 0x2066 && code <= 0x2069) || code == 0x2028 ||
+                        code == 0x2029;
+  if (overlong || surrogate || control || reorders || code > 0x10ffff) return 0;
   return length;
 }
 
 }  // namespace
 
-std::string ShellQuoted(std::string_view name) {
+std::string ShellQuoted(std::string_view name, bool utf8) {
   const bool needs_escapes = [&] {
     for (std::size_t i = 0; i < name.size();) {
-      const std::size_t length = PrintableLength(name.substr(i));
+      const std::size_t length = PrintableLength(name.substr(i), utf8);
       if (length == 0) return true;
       i += length;
     }
@@ -134,7 +145,7 @@ std::string ShellQuoted(std::string_view name) {
   std::string out = "'";
   bool escaping = false;  // inside $'...'
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t length = PrintableLength(name.substr(i));
+    const std::size_t length = PrintableLength(name.substr(i), utf8);
     if (length == 0) {
       if (!escaping) out += "'$'";
       escaping = true;
@@ -155,8 +166,9 @@ std::string ShellQuoted(std::string_view name) {
 
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result) {
-  const std::string quoted_from = ShellQuoted(from);
-  const std::string quoted_to = ShellQuoted(to);
+  const bool utf8 = OutputTakesUtf8();
+  const std::string quoted_from = ShellQuoted(from, utf8);
+  const std::string quoted_to = ShellQuoted(to, utf8);
   std::string message = quoted_from + " kann nicht in " + quoted_to +
                         " umbenannt werden: " + Reason(result.status);
   if (result.placeholder.error != OsError::kNone) {
@@ -164,16 +176,21 @@ std::string RenameFailure(std::string_view from, std::string_view to,
                "Platzhalter " + quoted_to +
                " liess sich nicht entfernen: " + Reason(result.placeholder);
   }
+  if (!result.aside.empty()) {
+    message += "; was unterdessen den neuen Namen bekam, liegt nun unter " +
+               ShellQuoted(result.aside, utf8);
+  }
   return Line(message);
 }
 
 std::string NoEntryName(std::string_view name) {
-  return Line(ShellQuoted(name) +
+  return Line(ShellQuoted(name, OutputTakesUtf8()) +
               " endet nicht mit einem Datei- oder Verzeichnisnamen");
 }
 
 std::string NotADirectory(std::string_view name) {
-  return Line(ShellQuoted(name) + " ist kein Verzeichnis; nichts umbenannt");
+  return Line(ShellQuoted(name, OutputTakesUtf8()) +
+              " ist kein Verzeichnis; nichts umbenannt");
 }
 
 std::string WriteFailure(const OsStatus& status) {

@@ -38,8 +38,10 @@ inline constexpr std::string_view kOutOfMemory =
 
 // |name| quoted so that it can be pasted back into a POSIX shell and no byte
 // of it acts on a terminal: in single quotes (double quotes when it holds a
-// single quote and nothing to escape), with control characters and bytes
-// that are not UTF-8 written as $'...' escapes.
-std::string ShellQuoted(std::string_view name);
+// single quote and nothing to escape), with control characters, characters
+// that reorder the text, and bytes that are not UTF-8 written as $'...'
+// escapes. Unless |utf8| says that the output takes UTF-8, every byte from
+// 0x80 up is escaped too.
+std::string ShellQuoted(std::string_view name, bool utf8);
 
 #endif  // STEMPIX_MESSAGES_H_

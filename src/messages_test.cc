@@ -72,8 +72,18 @@ TEST(MessagesTest, NamesAreQuotedForTheShell) {
       {"B\xc3\xa4r \xe6\x97\xa5 \xf0\x9f\x93\x85",
        "'B\xc3\xa4r \xe6\x97\xa5 "
        "\xf0\x9f\x93\x85'"},
+      // Right-to-left override: "x<RLO>txt.exe" would read "xexe.txt".
+      {"x\xe2\x80\xaetxt.exe", "'x'$'\\342\\200\\256''txt.exe'"},
+      {"a\xe2\x81\xa6"
+       "b\xe2\x80\xa8",
+       "'a'$'\\342\\201\\246''b'$'\\342\\200\\250'"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.name), c.quoted);
+  for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.name, true), c.quoted);
+
+  // Where the output is not UTF-8, a UTF-8 character's bytes could act as
+  // C1 controls there: "\xc4\x9b" ends in CSI.
+  EXPECT_EQ(ShellQuoted("\xc4\x9b.txt", false), "''$'\\304\\233''.txt'");
+  EXPECT_EQ(ShellQuoted("it's", false), "\"it's\"");
 }
 
 TEST(MessagesTest, EveryTextIsPlainAscii) {

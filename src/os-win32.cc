@@ -215,6 +215,11 @@ NameRules HostNameRules() {
 
 std::string ErrorCodeName(int) { return ""; }
 
+// The manifest makes the code page UTF-8; where Windows ignores that, names
+// are converted exactly into the code page, and a console shows them in
+// UTF-16 whatever its own code page.
+bool OutputTakesUtf8() { return true; }
+
 std::optional<LocalTime> ReadLocalClock() {
   SYSTEMTIME now;
   GetLocalTime(&now);

@@ -31,6 +31,8 @@ enum class OsError {
   kLoop,
   kNotSupported,
   kDeviceName,
+  kPlaceholder,  // the old name is another run's placeholder
+  kStopped,      // a signal stopped the run
   kOther,
 };
 
@@ -44,9 +46,12 @@ inline constexpr OsStatus kOk{OsError::kNone, 0};
 // The outcome of a rename. When it failed after the new name had been
 // reserved, and the reservation could not be taken back, |placeholder| says
 // why: an empty entry then stands under the new name beside the old one.
+// When another program's entry took the new name meanwhile and could not be
+// put back without replacing, |aside| names where it lies now, beside it.
 struct RenameResult {
   OsStatus status;
   OsStatus placeholder = kOk;
+  std::string aside = {};
 };
 
 // The system's symbolic name of an error number ("EIO"), or "" if it has
@@ -81,6 +86,10 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 
 // Writes all of |text| to standard output.
 OsStatus WriteStdout(std::string_view text);
+
+// True when the output that messages go to takes UTF-8, as the user's
+// locale says.
+bool OutputTakesUtf8();
 
 // Writes |text| to standard error, as far as that is possible.
 void WriteStderr(std::string_view text);

@@ -117,4 +117,102 @@ TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {
   }
 }
 
+TEST_F(ProgramTest, AZoneThatCannotBeLoadedIsAClockFailure) {
+  // The C library would take such a zone for UTC, and the stamp could be a
+  // day off. A rule and an empty TZ need no zone file.
+  const struct {
+    std::string tz;
+    bool loads;
+  } cases[] = {
+      {"Europe/Berln", false},
+      {":/nonexistent/zone", false},
+      {"/dev/null", false},  // a file, but no zone
+      {"XST-14", true},
+      {"<+0545>-5:45", true},
+      {"", true},
+      {"UTC", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tz);
+    const ScopedTz zone(c.tz);
+    if (c.loads) {
+      ExpectRenamed({"zone.txt"}, "zone.txt", "zone", ".txt", false);
+      continue;
+    }
+    Write("zone.txt", "x");
+    const ProcessResult result = Run({"zone.txt"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err,
+              "stempix: Datum und Uhrzeit lassen sich nicht lesen; nichts "
+              "umbenannt\n");
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"zone.txt", "x"}}));
+  }
+}
+
+TEST_F(ProgramTest, NamesOutsideAsciiAreEscapedWhereTheOutputIsNotUtf8) {
+  // The second byte of "\xc4\x9b" is CSI on an 8-bit terminal.
+  const std::string name = "\xc4\x9b.txt";
+  const struct {
+    std::string locale, quoted;
+  } cases[] = {
+      {"C.UTF-8", "'\xc4\x9b.txt'"},
+      {"C", "''$'\\304\\233''.txt'"},
+  };
+  for (const auto& c : cases) {
+    RunOptions options = Here();
+    options.wrapper = {"env", "LC_ALL=" + c.locale};
+    const ProcessResult result = RunProgram({name}, options);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.starts_with("stempix: " + c.quoted + " kann nicht"))
+        << result.err;
+  }
+}
+
+TEST_F(ProgramTest, OnAFatFileSystemFilesAndFoldersAreStamped) {
+  // FAT through FUSE knows neither the atomic flag nor a rename onto an
+  // existing folder, nor permissions.
+  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 ||
+      std::system("command -v fusefat >/dev/null && "
+                  "command -v mkfs.fat >/dev/null") != 0)
+    GTEST_SKIP() << "mounting FAT needs root, /dev/fuse, fusefat and "
+                    "mkfs.fat (dosfstools)";
+  const fs::path image = dir_.string() + ".fat";
+  const fs::path mounted = Path("mnt");
+  fs::create_directory(mounted);
+  if (std::system(("mkfs.fat -C '" + image.string() + "' 2048 >/dev/null && " +
+                   "fusefat -o rw+ '" + image.string() + "' '" +
+                   mounted.string() + "' >/dev/null 2>&1")
+                      .c_str()) != 0)
+    GTEST_SKIP() << "fusefat could not mount here";
+  struct Unmount {
+    fs::path at, image;
+    ~Unmount() {
+      std::system(("umount '" + at.string() + "'").c_str());
+      fs::remove(image);
+    }
+  } unmount{mounted, image};
+
+  fs::create_directory(mounted / "rep.d");
+  std::ofstream(mounted / "a.txt") << "first";
+  RunOptions options = Here();
+  options.directory = mounted.string();
+  for (const std::string name : {"rep.d", "a.txt"}) {
+    const ProcessResult result = RunProgram({name}, options);
+    EXPECT_EQ(result.exit_code, 0) << name << ": " << result.err;
+  }
+  std::ofstream(mounted / "a.txt") << "second";
+  const ProcessResult taken = RunProgram({"a.txt"}, options);
+  EXPECT_EQ(taken.exit_code, 2);
+  EXPECT_TRUE(taken.err.ends_with("der neue Name ist bereits vergeben\n"))
+      << taken.err;
+  const std::string a = FindStamped("mnt/a", ".txt");
+  const std::string rep = FindStamped("mnt/rep", ".d");
+  ASSERT_NE(a, "");
+  ASSERT_NE(rep, "");
+  EXPECT_EQ(Tree("mnt"),
+            (std::map<std::string, std::string>{{"a.txt", "second"},
+                                                {a.substr(4), "first"},
+                                                {rep.substr(4), "<dir>"}}));
+}
+
 }  // namespace

@@ -61,7 +61,8 @@ int Run(const std::vector<std::string>& arguments) {
   const std::string new_name = ComposeName(parts, Stamp(*now, with_time));
   const RenameResult result = RenameNoReplace(old_name, new_name);
   if (result.status.error == OsError::kNotDirectory &&
-      entry.size() < old_name.size()) {
+      entry.size() < old_name.size() &&
+      result.placeholder.error == OsError::kNone && result.aside.empty()) {
     WriteStderr(NotADirectory(old_name));
     return 2;
   }
