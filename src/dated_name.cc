@@ -51,6 +51,15 @@ std::string_view WithoutTrailingSeparators(std::string_view name,
   return name.substr(0, end);
 }
 
+std::string_view AsResolved(std::string_view name, const NameRules& rules) {
+  if (!rules.drops_trailing_dots || name.starts_with("\\\\?\\")) return name;
+  std::size_t end = 0;  // just after the last character that stays
+  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
+    if (length == 2 || (name[i] != '.' && name[i] != ' ')) end = i + length;
+  });
+  return name.substr(0, end);
+}
+
 std::size_t LastElementStart(std::string_view name, const NameRules& rules) {
   const std::size_t stop = FindLastStop(name, rules, false);
   return stop == kNone ? 0 : stop + 1;

@@ -16,12 +16,16 @@ struct NameRules {
   // The delimiters that separate directories, and so may also end a name
   // that means a directory, as "reports.d/" does.
   std::string_view separators;
+  // True where the system drops the dots and blanks at the end of a name's
+  // last element, as Windows does but for "\\?\" names: "report.txt."
+  // names report.txt.
+  bool drops_trailing_dots = false;
 };
 
-inline constexpr NameRules kPosixNameRules{"/", nullptr, "/"};
+inline constexpr NameRules kPosixNameRules{"/", nullptr, "/", false};
 // Windows in a single-byte code page; the host adds the lead bytes of its
 // code page where it has double-byte characters.
-inline constexpr NameRules kWindowsNameRules{"\\:/", nullptr, "\\/"};
+inline constexpr NameRules kWindowsNameRules{"\\:/", nullptr, "\\/", true};
 
 // A name cut in two: the extension is empty or starts at the last dot of the
 // last element; the stem is everything before it.
@@ -37,6 +41,10 @@ NameParts SplitName(std::string_view name, const NameRules& rules);
 // are not part of the name to split.
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules);
+
+// |name| as the system resolves it, without the dots and blanks at its end
+// where the system drops them (see NameRules).
+std::string_view AsResolved(std::string_view name, const NameRules& rules);
 
 // Where the last element of |name| begins: just after its last delimiter.
 std::size_t LastElementStart(std::string_view name, const NameRules& rules);

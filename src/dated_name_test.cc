@@ -12,9 +12,9 @@ namespace {
 bool IsShiftJisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
 }
-constexpr NameRules kShiftJisRules{kWindowsNameRules.delimiters,
-                                   IsShiftJisLeadByte,
-                                   kWindowsNameRules.separators};
+constexpr NameRules kShiftJisRules{
+    kWindowsNameRules.delimiters, IsShiftJisLeadByte,
+    kWindowsNameRules.separators, kWindowsNameRules.drops_trailing_dots};
 
 struct SplitCase {
   const char* name;
@@ -122,6 +122,26 @@ TEST(WithoutTrailingSeparatorsTest, DropsOnlySeparatorsAtTheEnd) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(WithoutTrailingSeparators(c.name, c.rules), c.trimmed) << c.name;
+}
+
+TEST(AsResolvedTest, WindowsDropsTrailingDotsAndBlanks) {
+  const struct {
+    const NameRules& rules;
+    std::string_view name, resolved;
+  } cases[] = {
+      {kWindowsNameRules, "report.txt.", "report.txt"},
+      {kWindowsNameRules, "memo. . ", "memo"},
+      {kWindowsNameRules, "dir.d\\LONGFI~1.TXT.", "dir.d\\LONGFI~1.TXT"},
+      {kWindowsNameRules, "a.b", "a.b"},
+      {kWindowsNameRules, "...", ""},
+      // A \\?\ name is taken as it stands.
+      {kWindowsNameRules, "\\\\?\\C:\\memo.", "\\\\?\\C:\\memo."},
+      // A double-byte character that ends in the byte of a blank stays.
+      {kShiftJisRules, "a\x81\x20", "a\x81\x20"},
+      {kPosixNameRules, "memo.", "memo."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(AsResolved(c.name, c.rules), c.resolved) << c.name;
 }
 
 namespace {

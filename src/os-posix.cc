@@ -374,7 +374,9 @@ std::optional<std::vector<std::string>> ProgramArguments(int argc,
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }
 
-std::string LongForm(std::string_view name) { return std::string(name); }
+std::optional<std::string> LongForm(std::string_view name) {
+  return std::string(name);
+}
 
 NameRules HostNameRules() { return kPosixNameRules; }
 

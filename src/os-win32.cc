@@ -145,21 +145,26 @@ std::optional<std::string> ToCodePageExactly(std::wstring_view text,
 }
 
 bool NamesADevice(std::string_view name) {
-  std::string last(name.substr(LastElementStart(name, HostNameRules())));
-  if (const std::size_t dot = last.find('.'); dot != std::string::npos)
-    last.resize(dot);
-  while (!last.empty() && last.back() == ' ') last.pop_back();
-  std::transform(last.begin(), last.end(), last.begin(), [](char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  });
-  static constexpr std::string_view kDevices[] = {
-      "CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"};
+  // A \\?\ name goes to the file system as it stands: never a device.
+  if (name.starts_with("\\\\?\\")) return false;
+  const std::optional<std::wstring> wide =
+      ToWide(name.substr(LastElementStart(name, HostNameRules())), CP_ACP);
+  if (!wide) return false;
+  std::wstring last = wide->substr(0, wide->find(L'.'));
+  while (!last.empty() && last.back() == L' ') last.pop_back();
+  for (wchar_t& c : last)
+    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+  static constexpr std::wstring_view kDevices[] = {
+      L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
   if (std::find(std::begin(kDevices), std::end(kDevices), last) !=
       std::end(kDevices))
     return true;
+  // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits that
+  // Windows takes for 1, 2 and 3.
   return last.size() == 4 &&
-         (last.starts_with("COM") || last.starts_with("LPT")) &&
-         last[3] >= '1' && last[3] <= '9';
+         (last.starts_with(L"COM") || last.starts_with(L"LPT")) &&
+         ((last[3] >= L'1' && last[3] <= L'9') || last[3] == L'\u00b9' ||
+          last[3] == L'\u00b2' || last[3] == L'\u00b3');
 }
 
 void PrepareProcess() {
@@ -171,18 +176,27 @@ std::optional<std::vector<std::string>> ProgramArguments(int, char**) {
   // Windows keeps the command line in UTF-16, and GetCommandLineA's bytes
   // map a character that the ANSI code page lacks to a look-alike: a
   // fullwidth quotation mark to '"', others to '\\' or ':'. Read the UTF-16
-  // line and convert it exactly instead. The run-time library's own argv
-  // follows other quoting rules (a backslash before a quote escapes it), so
-  // the line is split here.
-  const std::optional<std::string> line =
-      ToCodePageExactly(GetCommandLineW(), GetACP());
-  if (!line) return std::nullopt;
-  std::vector<std::string> arguments = SplitCommandLine(*line);
-  if (!arguments.empty()) arguments.erase(arguments.begin());
+  // line and convert exactly what the run uses instead. The run-time
+  // library's own argv follows other quoting rules (a backslash before a
+  // quote escapes it), so the line is split here.
+  const std::wstring_view line = GetCommandLineW();
+  const std::vector<std::wstring> wide =
+      SplitArguments(line.substr(ArgumentsStart(line)));
+  // The program's own name and the arguments that the run ignores are never
+  // converted: an exe in a folder whose name the code page lacks, or an
+  // odd third argument, must not stop the run. They stay empty here.
+  const std::size_t used =
+      wide.size() == 2 ? 2 : std::min<std::size_t>(wide.size(), 1);
+  std::vector<std::string> arguments(wide.size());
+  for (std::size_t i = 0; i < used; ++i) {
+    std::optional<std::string> argument = ToCodePageExactly(wide[i], GetACP());
+    if (!argument) return std::nullopt;
+    arguments[i] = std::move(*argument);
+  }
   return arguments;
 }
 
-std::string LongForm(std::string_view name) {
+std::optional<std::string> LongForm(std::string_view name) {
   const std::size_t start = LastElementStart(name, HostNameRules());
   const std::string_view last = name.substr(start);
   // Every short alias has a tilde; a wildcard would be expanded.
@@ -199,18 +213,25 @@ std::string LongForm(std::string_view name) {
     if (search == INVALID_HANDLE_VALUE) return std::string(name);
     FindClose(search);
   }
-  if (lstrcmpiW(found.cAlternateFileName, wide_last->c_str()) != 0 ||
-      lstrcmpiW(found.cFileName, wide_last->c_str()) == 0)
+  // Compared as the file system compares names: ordinally, ignoring case,
+  // whatever the user's locale (a Turkish one tells I from i).
+  const auto same = [](const wchar_t* a, const wchar_t* b) {
+    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
+  };
+  if (!same(found.cAlternateFileName, wide_last->c_str()) ||
+      same(found.cFileName, wide_last->c_str()))
     return std::string(name);
+  // A long name that the code page cannot carry is refused, as a name typed
+  // with its characters would be: stamping the alias would lose it.
   const std::optional<std::string> long_last =
       ToCodePageExactly(found.cFileName, GetACP());
-  if (!long_last) return std::string(name);
+  if (!long_last) return std::nullopt;
   return std::string(name.substr(0, start)) + *long_last;
 }
 
 NameRules HostNameRules() {
   return {kWindowsNameRules.delimiters, IsLeadByte,
-          kWindowsNameRules.separators};
+          kWindowsNameRules.separators, kWindowsNameRules.drops_trailing_dots};
 }
 
 std::string ErrorCodeName(int) { return ""; }

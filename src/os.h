@@ -63,9 +63,10 @@ std::string ErrorCodeName(int code);
 void PrepareProcess();
 
 // The arguments after the program's own name, exactly as the command line
-// gave them: no wildcard expanded, no character changed. Nothing when the
-// command line holds a character that the host's 8-bit names cannot carry
-// exactly.
+// gave them: no wildcard expanded, no character changed. Nothing when an
+// argument that the run uses (the first, and the second when it is the
+// last) holds a character that the host's 8-bit names cannot carry exactly;
+// the arguments that the run ignores are counted, not read.
 std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv);
 
 // How names are spelled on this host.
@@ -73,7 +74,9 @@ NameRules HostNameRules();
 
 // |name| with its last element in its long form, where the host knows short
 // aliases of long names (8.3 names on Windows); otherwise |name| as it is.
-std::string LongForm(std::string_view name);
+// Nothing when the long form has a character that the host's 8-bit names
+// cannot carry exactly.
+std::optional<std::string> LongForm(std::string_view name);
 
 // One reading of the local wall clock; nothing when the clock or the time
 // zone cannot be read.

@@ -5,6 +5,8 @@
 #include <windows.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +16,18 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// |text| from UTF-8 in UTF-16.
+std::wstring Wide(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end())).wstring();
+}
+
+// The short alias of the entry at |path|, or "" where it has none.
+std::wstring AliasOf(const fs::path& path) {
+  std::wstring alias(MAX_PATH, L'\0');
+  alias.resize(GetShortPathNameW(path.c_str(), alias.data(), MAX_PATH));
+  return fs::path(alias).filename().wstring();
+}
 
 TEST_F(ProgramTest, WindowsPathsKeepTheEntryInItsFolder) {
   const std::string absolute = dir_.string() + "\\dir.d\\letter";
@@ -28,6 +42,50 @@ TEST_F(ProgramTest, WindowsPathsKeepTheEntryInItsFolder) {
   ExpectRenamed({"dir.d\\letter"}, "dir.d/letter", "dir.d/letter", "", false);
   ExpectRenamed({"dir.d/no.ext/x"}, "dir.d/no.ext/x", "dir.d/no.ext/x", "",
                 false);
+}
+
+TEST_F(ProgramTest, TheProgramNameEndsByWindowsRule) {
+  // A caller that names the program apart may begin the line with a blank:
+  // the program's name is then empty, and the file is argument 1.
+  ExpectRenamedBy([&] { return RunProgramRaw(" report.txt", Here()); },
+                  "report.txt", "report", ".txt", false);
+  ExpectRenamedBy([&] { return RunProgramRaw("\treport.txt /time", Here()); },
+                  "report.txt", "report", ".txt", true);
+  // The quoted name ends at its closing quote.
+  ExpectRenamedBy(
+      [&] { return RunProgramRaw(QuotedProgram() + "\"a b.txt\"", Here()); },
+      "a b.txt", "a b", ".txt", false);
+}
+
+TEST_F(ProgramTest, OnlyTheArgumentsThatTheRunUsesMustConvert) {
+  // An unpaired surrogate has no form in UTF-8 nor in any code page: in the
+  // program's own name (an exe in such a folder) and in an ignored third
+  // argument, it does not stop the run.
+  const std::wstring lone(1, wchar_t{0xd800});
+  ExpectRenamedBy(
+      [&] {
+        return RunProgramRaw(
+            L"\"C:\\Tools\\" + lone + L"\\stempix.exe\" report.txt /time",
+            Here());
+      },
+      "report.txt", "report", ".txt", true);
+  ExpectRenamedBy(
+      [&] {
+        return RunProgramRaw(
+            Wide(QuotedProgram()) + L" report.txt /time x" + lone, Here());
+      },
+      "report.txt", "report", ".txt", false);
+  // In a used argument it does.
+  Write("report.txt", "x");
+  for (const std::wstring& tail :
+       {L" report" + lone + L".txt", L" report.txt " + lone}) {
+    const ProcessResult result =
+        RunProgramRaw(Wide(QuotedProgram()) + tail, Here());
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with("genau wiedergibt; nichts umbenannt\r\n"))
+        << result.err;
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"report.txt", "x"}}));
 }
 
 TEST_F(ProgramTest, RawCommandLineQuotesAndBackslashes) {
@@ -92,14 +150,62 @@ TEST_F(ProgramTest, AShortAliasKeepsTheLongName) {
   ExpectRenamed({"KEEP~1.TXT"}, "KEEP~1.TXT", "KEEP~1", ".TXT", false);
 }
 
+TEST_F(ProgramTest, AnAliasWhoseLongNameCannotBeCarriedIsRefused) {
+  // NTFS allows an unpaired surrogate in a name; no code page carries it,
+  // and stamping the alias instead would lose the long name.
+  const fs::path long_name =
+      dir_ / (L"lone" + std::wstring(1, wchar_t{0xdc00}) + L" name.txt");
+  if (!std::ofstream(long_name))
+    GTEST_SKIP() << "this file system takes no unpaired surrogate in a name";
+  const std::wstring alias = AliasOf(long_name);
+  if (alias.empty() || alias == long_name.filename().wstring())
+    GTEST_SKIP() << "this file system gives the name no short alias";
+  const ProcessResult result = Run({Utf8(alias)});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(result.err.ends_with("genau wiedergibt; nichts umbenannt\r\n"))
+      << result.err;
+  EXPECT_TRUE(fs::exists(long_name));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+}
+
+TEST_F(ProgramTest, TrailingDotsAndBlanksAreDroppedAsWindowsDropsThem) {
+  // "report.txt." names report.txt: the stamp goes before ".txt".
+  ExpectRenamed({"report.txt."}, "report.txt", "report", ".txt", false);
+  ExpectRenamed({"report.txt. .", "/time"}, "report.txt", "report", ".txt",
+                true);
+  // An alias with a trailing dot keeps the long name too.
+  Write("longfilename.txt", "x");
+  const std::string alias = Utf8(AliasOf(Path("longfilename.txt")));
+  fs::remove(Path("longfilename.txt"));
+  ExpectRenamed({alias + "."}, "longfilename.txt", "longfilename", ".txt",
+                false);
+}
+
 TEST_F(ProgramTest, DeviceNamesGetARenameReason) {
-  for (const std::string name : {"CON", "conin$", "d\\NUL.txt"}) {
+  // With the superscript digits, which Windows takes for 1, 2 and 3.
+  for (const std::string name :
+       {"CON", "conin$", "d\\NUL.txt", "COM\xc2\xb9", "lpt\xc2\xb3.log"}) {
     const ProcessResult result = Run({name});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_TRUE(result.err.ends_with(
         " umbenannt werden: der Name bezeichnet ein Geraet\r\n"))
         << result.err;
   }
+
+  // A \\?\ name is never a device: nul.txt is a file there, and its new
+  // name is simply taken.
+  const std::string folder = "\\\\?\\" + dir_.string() + "\\";
+  const std::time_t now = Now();
+  const std::string dated =
+      "nul" + *StampsBetween(now, now, false).begin() + ".txt";
+  std::ofstream(fs::path(Wide(folder + "nul.txt"))) << "file";
+  std::ofstream(fs::path(Wide(folder + dated))) << "taken";
+  const ProcessResult result = Run({folder + "nul.txt"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(result.err.ends_with("der neue Name ist bereits vergeben\r\n"))
+      << result.err;
+  // Only a \\?\ name reaches the file again.
+  EXPECT_TRUE(fs::remove(fs::path(Wide(folder + "nul.txt"))));
 }
 
 }  // namespace

@@ -42,14 +42,23 @@ int Run(const std::vector<std::string>& arguments) {
   // lets only a directory be renamed, as with mv.
   const std::string& old_name = arguments[0];
   const NameRules rules = HostNameRules();
-  const std::string_view entry = WithoutTrailingSeparators(old_name, rules);
+  const std::string_view unslashed = WithoutTrailingSeparators(old_name, rules);
+  const bool means_directory = unslashed.size() < old_name.size();
+  // Split as the system resolves the name: Windows drops trailing dots and
+  // blanks, so "report.txt." is report.txt and keeps its type.
+  const std::string_view entry = AsResolved(unslashed, rules);
   if (!NamesAnEntry(entry, rules)) {
     WriteStderr(NoEntryName(old_name));
     return 2;
   }
   // A short alias (an 8.3 name on Windows) is split in its long form, so
   // that the stamp goes before the long name's own extension.
-  const NameParts parts = SplitName(LongForm(entry), rules);
+  const std::optional<std::string> long_form = LongForm(entry);
+  if (!long_form) {
+    WriteStderr(InexactCommandLine());
+    return 2;
+  }
+  const NameParts parts = SplitName(*long_form, rules);
 
   // Date and time come from a single reading, so that a run across midnight
   // still gets a stamp that names one moment.
@@ -60,8 +69,7 @@ int Run(const std::vector<std::string>& arguments) {
   }
   const std::string new_name = ComposeName(parts, Stamp(*now, with_time));
   const RenameResult result = RenameNoReplace(old_name, new_name);
-  if (result.status.error == OsError::kNotDirectory &&
-      entry.size() < old_name.size() &&
+  if (result.status.error == OsError::kNotDirectory && means_directory &&
       result.placeholder.error == OsError::kNone && result.aside.empty()) {
     WriteStderr(NotADirectory(old_name));
     return 2;

@@ -42,9 +42,10 @@ TEST_F(ProgramTest, InsertsTheStampBeforeTheExtension) {
       {".profile", "", ".profile"},
       {"with blank.txt", "with blank", ".txt"},
       {"-rf.txt", "-rf", ".txt"},
-      // Windows drops the trailing dot of a name; both names stay as given.
-      {"memo.", "memo", "."},
   };
+  // A name that ends in a dot keeps it after the stamp; Windows drops it,
+  // and the stamp ends the name.
+  cases.push_back({"memo.", "memo", kWindows ? "" : "."});
   const std::vector<Case> posix_cases = {
       {"dir.d/letter", "dir.d/letter", ""},
       {"txt.txt/notes.txt", "txt.txt/notes", ".txt"},

@@ -87,7 +87,7 @@ std::wstring Wide(const std::string& text) {
   return wide;
 }
 
-std::shared_ptr<Child> StartLine(const std::string& line,
+std::shared_ptr<Child> StartLine(const std::wstring& line,
                                  const RunOptions& options) {
   HANDLE out_read = nullptr, out_write = nullptr;
   HANDLE err_read = nullptr, err_write = nullptr;
@@ -108,10 +108,10 @@ std::shared_ptr<Child> StartLine(const std::string& line,
   startup.hStdOutput = out_write;
   startup.hStdError = err_write;
   PROCESS_INFORMATION process = {};
-  // The command line is UTF-8 here and reaches the program as UTF-16, as a
-  // console's would.
+  // The command line reaches the program in UTF-16, as a console's would;
+  // the program itself is named apart, so the line may begin in any way.
   const std::wstring program = Wide(ProgramPath());
-  std::wstring wide_line = Wide(line);
+  std::wstring wide_line = line;
   const std::wstring directory = Wide(options.directory);
   // Wine now and then fails to start a process while many start at once,
   // with ERROR_INTERNAL_ERROR; nothing has run then, so try again.
@@ -131,11 +131,11 @@ std::shared_ptr<Child> StartLine(const std::string& line,
     CloseHandle(err_read);
     return std::make_shared<Child>(
         Child{nullptr, nullptr, nullptr,
-              line + " (error " + std::to_string(error) + ")"});
+              ProgramPath() + " (error " + std::to_string(error) + ")"});
   }
   CloseHandle(process.hThread);
   return std::make_shared<Child>(
-      Child{process.hProcess, out_read, err_read, line,
+      Child{process.hProcess, out_read, err_read, "",
             options.stdout_mode == StdoutMode::kStalled});
 }
 
@@ -150,10 +150,15 @@ std::string Quoted(const std::vector<std::string>& arguments) {
 
 std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
                              const RunOptions& options) {
-  return StartLine(QuotedProgram() + Quoted(arguments), options);
+  return StartLine(Wide(QuotedProgram() + Quoted(arguments)), options);
 }
 
 ProcessResult RunProgramRaw(const std::string& line,
+                            const RunOptions& options) {
+  return Finish(StartLine(Wide(line), options));
+}
+
+ProcessResult RunProgramRaw(const std::wstring& line,
                             const RunOptions& options) {
   return Finish(StartLine(line, options));
 }

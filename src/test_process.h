@@ -59,6 +59,10 @@ std::string QuotedProgram();
 // included; the program itself is named apart, as the application name, so
 // that |line| may begin in any way.
 ProcessResult RunProgramRaw(const std::string& line, const RunOptions& options);
+// The same with the line in UTF-16, which may hold what UTF-8 cannot, such
+// as an unpaired surrogate.
+ProcessResult RunProgramRaw(const std::wstring& line,
+                            const RunOptions& options);
 #endif
 
 // One run in progress; each platform starts and finishes it in its own way
