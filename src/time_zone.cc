@@ -54,10 +54,7 @@ bool TakeTime(std::string_view& s, int max_hours, std::size_t hour_digits) {
 // When daylight time starts or ends: Jn, n or Mm.w.d, then /time.
 bool TakeDate(std::string_view& s) {
   if (s.empty()) return false;
-  if (s.front() == 'J') {
-    s.remove_prefix(1);
-    if (!TakeNumber(s, 3, 365)) return false;
-  } else if (s.front() == 'M') {
+  if (s.front() == 'M') {
     s.remove_prefix(1);
     if (!TakeNumber(s, 2, 12)) return false;
     for (const int max : {5, 6}) {
@@ -65,8 +62,9 @@ bool TakeDate(std::string_view& s) {
       s.remove_prefix(1);
       if (!TakeNumber(s, 1, max)) return false;
     }
-  } else if (!TakeNumber(s, 3, 365)) {
-    return false;
+  } else {
+    if (s.front() == 'J') s.remove_prefix(1);
+    if (!TakeNumber(s, 3, 365)) return false;
   }
   if (!s.empty() && s.front() == '/') {
     s.remove_prefix(1);
