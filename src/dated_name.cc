@@ -32,6 +32,17 @@ std::size_t FindLastStop(std::string_view name, const NameRules& rules,
   return last;
 }
 
+// |name| without the single-byte characters at its end that |drops| takes.
+template <typename Drops>
+std::string_view WithoutTrailing(std::string_view name, const NameRules& rules,
+                                 Drops drops) {
+  std::size_t end = 0;  // just after the last character that stays
+  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
+    if (length == 2 || !drops(name[i])) end = i + length;
+  });
+  return name.substr(0, end);
+}
+
 }  // namespace
 
 NameParts SplitName(std::string_view name, const NameRules& rules) {
@@ -43,21 +54,14 @@ NameParts SplitName(std::string_view name, const NameRules& rules) {
 
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules) {
-  std::size_t end = 0;  // just after the last character that is no separator
-  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
-    if (length == 2 || rules.separators.find(name[i]) == kNone)
-      end = i + length;
-  });
-  return name.substr(0, end);
+  return WithoutTrailing(
+      name, rules, [&](char c) { return rules.separators.find(c) != kNone; });
 }
 
 std::string_view AsResolved(std::string_view name, const NameRules& rules) {
-  if (!rules.drops_trailing_dots || name.starts_with("\\\\?\\")) return name;
-  std::size_t end = 0;  // just after the last character that stays
-  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
-    if (length == 2 || (name[i] != '.' && name[i] != ' ')) end = i + length;
-  });
-  return name.substr(0, end);
+  if (!rules.drops_trailing_dots || IsVerbatimName(name)) return name;
+  return WithoutTrailing(name, rules,
+                         [](char c) { return c == '.' || c == ' '; });
 }
 
 std::size_t LastElementStart(std::string_view name, const NameRules& rules) {

@@ -42,6 +42,13 @@ NameParts SplitName(std::string_view name, const NameRules& rules);
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules);
 
+// True for a Windows name that goes to the file system as it stands
+// ("\\\\?\\C:\\..."): no dot or blank is dropped from it, and it never
+// names a device.
+inline bool IsVerbatimName(std::string_view name) {
+  return name.starts_with("\\\\?\\");
+}
+
 // |name| as the system resolves it, without the dots and blanks at its end
 // where the system drops them (see NameRules).
 std::string_view AsResolved(std::string_view name, const NameRules& rules);

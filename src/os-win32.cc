@@ -145,8 +145,7 @@ std::optional<std::string> ToCodePageExactly(std::wstring_view text,
 }
 
 bool NamesADevice(std::string_view name) {
-  // A \\?\ name goes to the file system as it stands: never a device.
-  if (name.starts_with("\\\\?\\")) return false;
+  if (IsVerbatimName(name)) return false;
   const std::optional<std::wstring> wide =
       ToWide(name.substr(LastElementStart(name, HostNameRules())), CP_ACP);
   if (!wide) return false;
