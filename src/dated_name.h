@@ -43,7 +43,7 @@ std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules);
 
 // True for a Windows name that goes to the file system as it stands
-// ("\\\\?\\C:\\..."): no dot or blank is dropped from it, and it never
+// (\\?\C:\...): no dot or blank is dropped from it, and it never
 // names a device.
 inline bool IsVerbatimName(std::string_view name) {
   return name.starts_with("\\\\?\\");

@@ -7,6 +7,7 @@
 #include <stdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -62,51 +63,6 @@ TEST_F(ProgramTest, ReadOnlyDirectoryIsReportedAndNothingChanges) {
   EXPECT_TRUE(result.err.ends_with(": Zugriff verweigert\n")) << result.err;
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
                         {"locked", "<dir>"}, {"locked/file.txt", "x"}}));
-}
-
-TEST_F(ProgramTest, OnAFuseFileSystemThatRefusesTheAtomicFlag) {
-  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 ||
-      std::system("command -v bindfs >/dev/null") != 0)
-    GTEST_SKIP() << "mounting bindfs needs root, /dev/fuse and bindfs";
-  const fs::path lower = Path("lower"), mounted = Path("mnt");
-  fs::create_directory(lower);
-  fs::create_directory(mounted);
-  if (std::system(("bindfs '" + lower.string() + "' '" + mounted.string() + "'")
-                      .c_str()) != 0)
-    GTEST_SKIP() << "bindfs could not mount here";
-  struct Unmount {
-    fs::path at;
-    ~Unmount() { std::system(("umount '" + at.string() + "'").c_str()); }
-  } unmount{mounted};
-  // The flag is refused, so the program must take its fallback.
-  std::ofstream(mounted / "probe") << "x";
-  ASSERT_NE(renameat2(AT_FDCWD, (mounted / "probe").c_str(), AT_FDCWD,
-                      (mounted / "probe2").c_str(), RENAME_NOREPLACE),
-            0);
-  ASSERT_EQ(errno, EINVAL);
-  fs::remove(mounted / "probe");
-
-  std::ofstream(mounted / "a.txt") << "first";
-  fs::create_directories(mounted / "d.x" / "sub");
-  RunOptions options = Here();
-  options.directory = mounted.string();
-  EXPECT_EQ(RunProgram({"a.txt"}, options).exit_code, 0);
-  EXPECT_EQ(RunProgram({"d.x"}, options).exit_code, 0);
-  std::ofstream(mounted / "a.txt") << "second";
-  const ProcessResult taken = RunProgram({"a.txt"}, options);
-  EXPECT_EQ(taken.exit_code, 2);
-  EXPECT_TRUE(taken.err.ends_with("der neue Name ist bereits vergeben\n"))
-      << taken.err;
-
-  const std::string a = FindStamped("lower/a", ".txt");
-  const std::string d = FindStamped("lower/d", ".x");
-  ASSERT_NE(a, "");
-  ASSERT_NE(d, "");
-  EXPECT_EQ(Tree("lower"), (std::map<std::string, std::string>{
-                               {"a.txt", "second"},
-                               {a.substr(6), "first"},
-                               {d.substr(6), "<dir>"},
-                               {d.substr(6) + "/sub", "<dir>"}}));
 }
 
 TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {
@@ -168,51 +124,101 @@ TEST_F(ProgramTest, NamesOutsideAsciiAreEscapedWhereTheOutputIsNotUtf8) {
   }
 }
 
-TEST_F(ProgramTest, OnAFatFileSystemFilesAndFoldersAreStamped) {
-  // FAT through FUSE knows neither the atomic flag nor a rename onto an
-  // existing folder, nor permissions.
-  if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0 ||
-      std::system("command -v fusefat >/dev/null && "
-                  "command -v mkfs.fat >/dev/null") != 0)
-    GTEST_SKIP() << "mounting FAT needs root, /dev/fuse, fusefat and "
-                    "mkfs.fat (dosfstools)";
-  const fs::path image = dir_.string() + ".fat";
-  const fs::path mounted = Path("mnt");
-  fs::create_directory(mounted);
-  if (std::system(("mkfs.fat -C '" + image.string() + "' 2048 >/dev/null && " +
-                   "fusefat -o rw+ '" + image.string() + "' '" +
-                   mounted.string() + "' >/dev/null 2>&1")
-                      .c_str()) != 0)
-    GTEST_SKIP() << "fusefat could not mount here";
-  struct Unmount {
-    fs::path at, image;
-    ~Unmount() {
-      std::system(("umount '" + at.string() + "'").c_str());
-      fs::remove(image);
-    }
-  } unmount{mounted, image};
-
-  fs::create_directory(mounted / "rep.d");
-  std::ofstream(mounted / "a.txt") << "first";
-  RunOptions options = Here();
-  options.directory = mounted.string();
-  for (const std::string name : {"rep.d", "a.txt"}) {
-    const ProcessResult result = RunProgram({name}, options);
-    EXPECT_EQ(result.exit_code, 0) << name << ": " << result.err;
+// Runs on FUSE file systems, which know no atomic no-replace rename.
+class FuseTest : public ProgramTest {
+ protected:
+  void TearDown() override {
+    if (!mounted_.empty())
+      std::system(("umount '" + mounted_.string() + "'").c_str());
+    ProgramTest::TearDown();
   }
-  std::ofstream(mounted / "a.txt") << "second";
-  const ProcessResult taken = RunProgram({"a.txt"}, options);
-  EXPECT_EQ(taken.exit_code, 2);
-  EXPECT_TRUE(taken.err.ends_with("der neue Name ist bereits vergeben\n"))
-      << taken.err;
-  const std::string a = FindStamped("mnt/a", ".txt");
-  const std::string rep = FindStamped("mnt/rep", ".d");
-  ASSERT_NE(a, "");
-  ASSERT_NE(rep, "");
-  EXPECT_EQ(Tree("mnt"),
-            (std::map<std::string, std::string>{{"a.txt", "second"},
-                                                {a.substr(4), "first"},
-                                                {rep.substr(4), "<dir>"}}));
+
+  // Why mounting with |tools| cannot work here, or "" when it may.
+  static std::string CannotMount(const std::string& tools) {
+    if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
+      return "mounting with FUSE needs root and /dev/fuse";
+    for (std::size_t start = 0; start < tools.size();) {
+      const std::size_t end = std::min(tools.find(' ', start), tools.size());
+      const std::string tool = tools.substr(start, end - start);
+      if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
+        return "mounting needs " + tool;
+      start = end + 1;
+    }
+    return "";
+  }
+
+  // Runs |command|, which mounts the folder "mnt"; true when it did. The
+  // mount is taken down after the test.
+  bool Mount(const std::string& command) {
+    if (std::system(("(" + command + ") >/dev/null 2>&1").c_str()) != 0)
+      return false;
+    mounted_ = Path("mnt");
+    return true;
+  }
+
+  // On the mount, a file and a folder (holding one, with |nested|) are
+  // stamped, and a file whose new name is taken stays. The result shows in
+  // the folder |seen|: the mount itself, or the folder that it mirrors.
+  void ExpectStampsWithoutReplacing(const std::string& seen, bool nested) {
+    std::ofstream(mounted_ / "a.txt") << "first";
+    fs::create_directories(mounted_ / "d.x");
+    if (nested) fs::create_directory(mounted_ / "d.x" / "sub");
+    RunOptions options = Here();
+    options.directory = mounted_.string();
+    for (const std::string name : {"a.txt", "d.x"}) {
+      const ProcessResult result = RunProgram({name}, options);
+      EXPECT_EQ(result.exit_code, 0) << name << ": " << result.err;
+    }
+    std::ofstream(mounted_ / "a.txt") << "second";
+    const ProcessResult taken = RunProgram({"a.txt"}, options);
+    EXPECT_EQ(taken.exit_code, 2);
+    EXPECT_TRUE(taken.err.ends_with("der neue Name ist bereits vergeben\n"))
+        << taken.err;
+
+    const std::string a = FindStamped(seen + "/a", ".txt");
+    const std::string d = FindStamped(seen + "/d", ".x");
+    ASSERT_NE(a, "");
+    ASSERT_NE(d, "");
+    const std::size_t from = seen.size() + 1;
+    std::map<std::string, std::string> expected = {{"a.txt", "second"},
+                                                   {a.substr(from), "first"},
+                                                   {d.substr(from), "<dir>"}};
+    if (nested) expected[d.substr(from) + "/sub"] = "<dir>";
+    EXPECT_EQ(Tree(seen), expected);
+  }
+
+  fs::path mounted_;
+};
+
+TEST_F(FuseTest, OnBindfsWhichRefusesTheAtomicFlag) {
+  if (const std::string why = CannotMount("bindfs"); !why.empty())
+    GTEST_SKIP() << why;
+  fs::create_directory(Path("lower"));
+  fs::create_directory(Path("mnt"));
+  if (!Mount("bindfs '" + Path("lower").string() + "' '" +
+             Path("mnt").string() + "'"))
+    GTEST_SKIP() << "bindfs could not mount here";
+  // The flag is refused, so the program must take its fallback.
+  std::ofstream(Path("mnt/probe")) << "x";
+  ASSERT_NE(renameat2(AT_FDCWD, Path("mnt/probe").c_str(), AT_FDCWD,
+                      Path("mnt/probe2").c_str(), RENAME_NOREPLACE),
+            0);
+  ASSERT_EQ(errno, EINVAL);
+  fs::remove(Path("mnt/probe"));
+  ExpectStampsWithoutReplacing("lower", true);
+}
+
+TEST_F(FuseTest, OnFatWhichKnowsNoRenameOntoAFolderNorPermissions) {
+  if (const std::string why = CannotMount("fusefat mkfs.fat"); !why.empty())
+    GTEST_SKIP() << why << " (fusefat, dosfstools)";
+  fs::create_directory(Path("mnt"));
+  const std::string image = Path("fat.img").string();
+  if (!Mount("mkfs.fat -C '" + image + "' 2048 && fusefat -o rw+ '" + image +
+             "' '" + Path("mnt").string() + "'"))
+    GTEST_SKIP() << "fusefat could not mount here";
+  // fusefat itself loses what a renamed folder holds (mv shows it too), so
+  // the folder here is empty.
+  ExpectStampsWithoutReplacing("mnt", false);
 }
 
 }  // namespace
