@@ -151,21 +151,41 @@ TEST_F(ProgramTest, AShortAliasKeepsTheLongName) {
 }
 
 TEST_F(ProgramTest, AnAliasWhoseLongNameCannotBeCarriedIsRefused) {
-  // NTFS allows an unpaired surrogate in a name; no code page carries it,
-  // and stamping the alias instead would lose the long name.
-  const fs::path long_name =
-      dir_ / (L"lone" + std::wstring(1, wchar_t{0xdc00}) + L" name.txt");
-  if (!std::ofstream(long_name))
-    GTEST_SKIP() << "this file system takes no unpaired surrogate in a name";
-  const std::wstring alias = AliasOf(long_name);
-  if (alias.empty() || alias == long_name.filename().wstring())
-    GTEST_SKIP() << "this file system gives the name no short alias";
-  const ProcessResult result = Run({Utf8(alias)});
+  // Where Windows ignores the manifest's UTF-8 code page (before Windows 10
+  // 1903), names are carried in a code page such as 1252, which has no "Ł".
+  // Stamping the alias of "Łódź.txt" would lose the long name. A copy of the
+  // program without its manifest runs as it runs there.
+  ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8))
+      << "a program without a manifest runs in UTF-8 here";
+  const fs::path copy = dir_.string() + "-legacy.exe";
+  ASSERT_TRUE(CopyFileW(Wide(ProgramPath()).c_str(), copy.c_str(), FALSE));
+  // Resource type 24 is the manifest; this one asks for no code page.
+  static constexpr char kPlainManifest[] =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+      "manifestVersion=\"1.0\"/>";
+  const HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+  ASSERT_NE(update, nullptr);
+  ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1),
+                              MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN),
+                              const_cast<char*>(kPlainManifest),
+                              sizeof kPlainManifest - 1));
+  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+
+  const std::string name =
+      "\xc5\x81\xc3\xb3"
+      "d\xc5\xba.txt";
+  Write(name, "x");
+  const std::wstring alias = AliasOf(Path(name));
+  ASSERT_NE(alias, Path(name).filename().wstring());
+  RunOptions options = Here();
+  options.program = copy.string();
+  const ProcessResult result = RunProgram({Utf8(alias)}, options);
+  fs::remove(copy);
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_TRUE(result.err.ends_with("genau wiedergibt; nichts umbenannt\r\n"))
       << result.err;
-  EXPECT_TRUE(fs::exists(long_name));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 1);
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{name, "x"}}));
 }
 
 TEST_F(ProgramTest, TrailingDotsAndBlanksAreDroppedAsWindowsDropsThem) {

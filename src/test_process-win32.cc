@@ -110,7 +110,8 @@ std::shared_ptr<Child> StartLine(const std::wstring& line,
   PROCESS_INFORMATION process = {};
   // The command line reaches the program in UTF-16, as a console's would;
   // the program itself is named apart, so the line may begin in any way.
-  const std::wstring program = Wide(ProgramPath());
+  const std::wstring program =
+      Wide(options.program.empty() ? ProgramPath() : options.program);
   std::wstring wide_line = line;
   const std::wstring directory = Wide(options.directory);
   // Wine now and then fails to start a process while many start at once,

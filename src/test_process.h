@@ -24,6 +24,9 @@ struct RunOptions {
   bool unprivileged = false;
   // A command that the program runs under, such as strace (POSIX only).
   std::vector<std::string> wrapper;
+  // Another build of the program to run instead, when not empty (Windows
+  // only).
+  std::string program;
 };
 
 struct ProcessResult {
