@@ -20,8 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Runs of the program under strace, which makes system calls fail or wait.
-// The old programs ran rename, link and unlink by path; the fault lists name
-// those calls too, so that each test shows a fault of theirs.
 class FaultTest : public ProgramTest {
  protected:
   void SetUp() override {
@@ -36,6 +34,12 @@ class FaultTest : public ProgramTest {
   void TearDown() override {
     fs::remove(log_);
     ProgramTest::TearDown();
+  }
+
+  // Empties the directory and the log, for one more round of a test.
+  void Empty() const {
+    ProgramTest::Empty();
+    fs::remove(log_);
   }
 
   // A run in which each of |faults| holds for the system call it names;
@@ -98,38 +102,94 @@ class FaultTest : public ProgramTest {
   fs::path log_;
 };
 
-// The file system refuses the atomic no-replace rename, as FUSE ones do.
+// The file system refuses the atomic no-replace rename, as NFS and some FUSE
+// ones do: the program links the file under the new name, then takes the
+// old name away.
 constexpr const char* kNoFlag = "renameat2:error=EINVAL";
+// Nor does it keep hard links, as FAT and some shares do: the program
+// reserves the new name with a placeholder and renames onto it.
+constexpr const char* kNoLinks = "linkat:error=EPERM";
+
+// Both ways of the fallback, for the tests that hold for either.
+const std::vector<std::vector<std::string>> kFallbacks = {{kNoFlag},
+                                                          {kNoFlag, kNoLinks}};
+
+// |faults| with the file system of the placeholder way.
+std::vector<std::string> NoLinks(std::vector<std::string> faults) {
+  faults.insert(faults.begin(), {kNoFlag, kNoLinks});
+  return faults;
+}
 
 TEST_F(FaultTest, FallbackRenamesAndNeverReplaces) {
-  Write("file.txt", "file");
-  Write("dir.d/inside", "inside");
-  EXPECT_EQ(RunProgram({"file.txt"}, Traced({kNoFlag})).exit_code, 0);
-  EXPECT_EQ(RunProgram({"dir.d"}, Traced({kNoFlag})).exit_code, 0);
-  const std::string file = FindStamped("file", ".txt");
-  const std::string dir = FindStamped("dir", ".d");
-  ASSERT_NE(file, "");
-  ASSERT_NE(dir, "");
-  EXPECT_EQ(Read(file), "file");
-  EXPECT_EQ(Read(dir + "/inside"), "inside");
-  EXPECT_EQ(Tree().size(), 3u);
+  for (const std::vector<std::string>& fallback : kFallbacks) {
+    SCOPED_TRACE(fallback.back());
+    Empty();
+    Write("file.txt", "file");
+    Write("dir.d/inside", "inside");
+    EXPECT_EQ(RunProgram({"file.txt"}, Traced(fallback)).exit_code, 0);
+    EXPECT_EQ(RunProgram({"dir.d"}, Traced(fallback)).exit_code, 0);
+    const std::string file = FindStamped("file", ".txt");
+    const std::string dir = FindStamped("dir", ".d");
+    ASSERT_NE(file, "");
+    ASSERT_NE(dir, "");
+    EXPECT_EQ(Read(file), "file");
+    EXPECT_EQ(Read(dir + "/inside"), "inside");
+    EXPECT_EQ(Tree().size(), 3u);
+    EXPECT_EQ(fs::hard_link_count(Path(file)), 1u);
 
-  // Again, with both dated names taken: the new file and folder stay put.
-  Write("file.txt", "new file");
-  Write("dir.d/inside", "new inside");
-  for (const std::string name : {"file.txt", "dir.d"}) {
-    const ProcessResult result = RunProgram({name}, Traced({kNoFlag}));
-    EXPECT_EQ(result.exit_code, 2);
-    EXPECT_TRUE(result.err.ends_with(": der neue Name ist bereits vergeben\n"))
-        << result.err;
+    // Again, with both dated names taken: the new file and folder stay put.
+    Write("file.txt", "new file");
+    Write("dir.d/inside", "new inside");
+    for (const std::string name : {"file.txt", "dir.d"}) {
+      const ProcessResult result = RunProgram({name}, Traced(fallback));
+      EXPECT_EQ(result.exit_code, 2);
+      EXPECT_TRUE(
+          result.err.ends_with(": der neue Name ist bereits vergeben\n"))
+          << result.err;
+    }
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                          {file, "file"},
+                          {dir, "<dir>"},
+                          {dir + "/inside", "inside"},
+                          {"file.txt", "new file"},
+                          {"dir.d", "<dir>"},
+                          {"dir.d/inside", "new inside"}}));
   }
+}
+
+TEST_F(FaultTest, TheLinkNeverReplacesWhatAnotherProgramCreates) {
+  // Another program creates the new name just before the link: the link
+  // is refused, and both files stay as they are.
+  Write("a.txt", "mine");
+  const std::vector<std::string> dated = Dated("a", ".txt");
+  const ProcessResult result = RunProgramWhile(
+      {"a.txt"}, Traced({kNoFlag, "linkat:delay_enter=500000"}), [&] {
+        AwaitCall({"linkat("});
+        Write(dated.front(), "theirs");
+      });
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(result.err.ends_with(": der neue Name ist bereits vergeben\n"))
+      << result.err;
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
-                        {file, "file"},
-                        {dir, "<dir>"},
-                        {dir + "/inside", "inside"},
-                        {"file.txt", "new file"},
-                        {"dir.d", "<dir>"},
-                        {"dir.d/inside", "new inside"}}));
+                        {"a.txt", "mine"}, {dated.front(), "theirs"}}));
+}
+
+TEST_F(FaultTest, AVersionSavedAfterTheLinkStaysUnderTheOldName) {
+  // The file bears both names when an editor saves a new version over the
+  // old one: the old name keeps the new version, the new name the file as
+  // it was when the run began.
+  Write("notes.txt", "old");
+  const ProcessResult result = RunProgramWhile(
+      {"notes.txt"}, Traced({kNoFlag, "renameat:delay_enter=800000:when=1"}),
+      [&] {
+        AwaitEntries(2);
+        Write("notes.tmp", "saved");
+        fs::rename(Path("notes.tmp"), Path("notes.txt"));
+      });
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::string dated = FindStamped("notes", ".txt");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"notes.txt", "saved"},
+                                                        {dated, "old"}}));
 }
 
 TEST_F(FaultTest, AVersionSavedDuringTheFallbackIsMovedNotLost) {
@@ -137,15 +197,12 @@ TEST_F(FaultTest, AVersionSavedDuringTheFallbackIsMovedNotLost) {
   // reserved; meanwhile an editor saves the file as editors do, by renaming
   // a new file over it.
   Write("notes.txt", "old");
-  const ProcessResult result =
-      RunProgramWhile({"notes.txt"},
-                      Traced({kNoFlag, "renameat:delay_enter=1000000",
-                              "rename:delay_enter=1000000"}),
-                      [&] {
-                        AwaitEntries(2);
-                        Write("notes.tmp", "saved");
-                        fs::rename(Path("notes.tmp"), Path("notes.txt"));
-                      });
+  const ProcessResult result = RunProgramWhile(
+      {"notes.txt"}, Traced(NoLinks({"renameat:delay_enter=1000000"})), [&] {
+        AwaitEntries(2);
+        Write("notes.tmp", "saved");
+        fs::rename(Path("notes.tmp"), Path("notes.txt"));
+      });
   EXPECT_EQ(result.exit_code, 0) << result.err;
   const std::string dated = FindStamped("notes", ".txt");
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{dated, "saved"}}));
@@ -161,18 +218,18 @@ TEST_F(FaultTest, WhatAppearsUnderTheNewNameDuringTheFallbackStays) {
     Write(directory ? "mine.d/f" : "mine.d", "mine");
     Write(directory ? "theirs/f" : "theirs", "theirs");
     const std::vector<std::string> dated = Dated("mine", ".d");
-    const ProcessResult result = RunProgramWhile(
-        {"mine.d"},
-        Traced({kNoFlag, "openat:delay_exit=500000", "mkdir:delay_exit=500000",
-                "renameat:delay_enter=500000", "rename:delay_enter=500000"},
-               dated),
-        [&] {
-          if (directory)
-            AwaitCall({"renameat(", "rename(", "mkdir("});
-          else
-            AwaitEntries(3);
-          fs::rename(Path("theirs"), Path(dated.front()));
-        });
+    const ProcessResult result =
+        RunProgramWhile({"mine.d"},
+                        Traced(NoLinks({"openat:delay_exit=500000",
+                                        "renameat:delay_enter=500000"}),
+                               dated),
+                        [&] {
+                          if (directory)
+                            AwaitCall({"renameat("});
+                          else
+                            AwaitEntries(3);
+                          fs::rename(Path("theirs"), Path(dated.front()));
+                        });
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_TRUE(result.err.ends_with(": der neue Name ist bereits vergeben\n"))
         << result.err;
@@ -184,21 +241,44 @@ TEST_F(FaultTest, WhatAppearsUnderTheNewNameDuringTheFallbackStays) {
 }
 
 TEST_F(FaultTest, ADoubleFaultSaysWhatIsLeft) {
-  // The rename fails, and so does taking the placeholder back.
+  // The rename fails, and so does taking the placeholder back: it stays
+  // under the new name, and the message says so.
   Write("a.txt", "mine");
-  const ProcessResult result =
-      RunProgram({"a.txt"}, Traced({kNoFlag, "renameat:error=EIO",
-                                    "rename:error=EIO", "unlink:error=EIO"}));
-  EXPECT_EQ(result.exit_code, 2);
+  const ProcessResult placeholder = RunProgram(
+      {"a.txt"}, Traced(NoLinks({"renameat:error=EIO", "unlinkat:error=EIO"})));
+  EXPECT_EQ(placeholder.exit_code, 2);
   const std::string dated = FindStamped("a", ".txt");
-  EXPECT_EQ(result.err, "stempix: 'a.txt' kann nicht in '" + dated +
-                            "' umbenannt werden: Ein-/Ausgabefehler; 'a.txt' "
-                            "ist unveraendert, aber der leere Platzhalter '" +
-                            dated +
-                            "' liess sich nicht entfernen: "
-                            "Ein-/Ausgabefehler\n");
+  EXPECT_EQ(placeholder.err,
+            "stempix: 'a.txt' kann nicht in '" + dated +
+                "' umbenannt werden: Ein-/Ausgabefehler; 'a.txt' "
+                "ist unveraendert, aber der leere Platzhalter '" +
+                dated + "' liess sich nicht entfernen: Ein-/Ausgabefehler\n");
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"},
                                                         {dated, ""}}));
+
+  // Linked under the new name, the old name can be taken away no more than
+  // the new one: the file bears both, and the message says so.
+  Empty();
+  Write("a.txt", "mine");
+  const ProcessResult linked =
+      RunProgram({"a.txt"}, Traced({kNoFlag, "renameat:error=EIO"}));
+  EXPECT_EQ(linked.exit_code, 2);
+  EXPECT_EQ(linked.err, "stempix: 'a.txt' kann nicht in '" + dated +
+                            "' umbenannt werden: Ein-/Ausgabefehler; die "
+                            "Datei traegt nun auch den Namen '" +
+                            dated + "': Ein-/Ausgabefehler\n");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"},
+                                                        {dated, "mine"}}));
+
+  // Only the old name cannot be taken away: the new one goes again.
+  Empty();
+  Write("a.txt", "mine");
+  const ProcessResult undone =
+      RunProgram({"a.txt"}, Traced({kNoFlag, "renameat:error=EACCES:when=1"}));
+  EXPECT_EQ(undone.exit_code, 2);
+  EXPECT_TRUE(undone.err.ends_with(" umbenannt werden: Zugriff verweigert\n"))
+      << undone.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
 }
 
 TEST_F(FaultTest, ReasonsOfFailedRenames) {
@@ -206,12 +286,15 @@ TEST_F(FaultTest, ReasonsOfFailedRenames) {
     std::vector<std::string> faults;
     std::string reason;
   } cases[] = {
+      // Within one directory, EXDEV is the file system's refusal: an
+      // overlay gives it for a directory of its lower layer.
       {{"renameat2:error=EXDEV"},
-       "alter und neuer Name liegen auf verschiedenen Dateisystemen"},
+       "das Dateisystem kann diesen Eintrag nicht umbenennen (etwa ein "
+       "Verzeichnis aus der unteren Schicht eines Overlays)"},
       {{"renameat2:error=EIO"}, "Ein-/Ausgabefehler"},
       {{"renameat2:error=ELOOP"}, "zu viele Ebenen symbolischer Links"},
       {{"renameat2:error=EAGAIN"}, "voruebergehend nicht moeglich"},
-      {{"renameat2:error=ENOSYS", "renameat:error=ENOSYS:when=1"},
+      {NoLinks({"renameat:error=ENOSYS:when=1"}),
        "vom Dateisystem nicht unterstuetzt"},
       {{"renameat2:error=EREMOTEIO"}, "Systemfehler 121 (EREMOTEIO)"},
       // An output's reason never explains a rename.
@@ -231,28 +314,31 @@ TEST_F(FaultTest, OneDirectoryForTheWholeFallback) {
   // The folder is reached through a link that another program points
   // elsewhere while the rename waits: the run stays in the folder it began
   // in, and the other folder's file of the new name stays as it was.
-  Write("d1/f.txt", "one");
-  Write("d2/f.txt", "two");
-  const std::vector<std::string> dated = Dated("f", ".txt");
-  Write("d2/" + dated.front(), "precious");
-  fs::create_directory_symlink("d1", Path("cur"));
-  const ProcessResult result =
-      RunProgramWhile({"cur/f.txt"},
-                      Traced({kNoFlag, "renameat:delay_enter=800000",
-                              "rename:delay_enter=800000"}),
-                      [&] {
-                        AwaitCall({"renameat(", "rename("});
-                        fs::create_directory_symlink("d2", Path("next"));
-                        fs::rename(Path("next"), Path("cur"));
-                      });
-  EXPECT_EQ(result.exit_code, 0) << result.err;
-  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
-                        {"cur", "<dir>"},
-                        {"d1", "<dir>"},
-                        {"d1/" + dated.front(), "one"},
-                        {"d2", "<dir>"},
-                        {"d2/f.txt", "two"},
-                        {"d2/" + dated.front(), "precious"}}));
+  for (const std::vector<std::string>& fallback : kFallbacks) {
+    SCOPED_TRACE(fallback.back());
+    Empty();
+    Write("d1/f.txt", "one");
+    Write("d2/f.txt", "two");
+    const std::vector<std::string> dated = Dated("f", ".txt");
+    Write("d2/" + dated.front(), "precious");
+    fs::create_directory_symlink("d1", Path("cur"));
+    std::vector<std::string> faults = fallback;
+    faults.push_back("renameat:delay_enter=800000:when=1");
+    const ProcessResult result =
+        RunProgramWhile({"cur/f.txt"}, Traced(faults), [&] {
+          AwaitCall({"renameat("});
+          fs::create_directory_symlink("d2", Path("next"));
+          fs::rename(Path("next"), Path("cur"));
+        });
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                          {"cur", "<dir>"},
+                          {"d1", "<dir>"},
+                          {"d1/" + dated.front(), "one"},
+                          {"d2", "<dir>"},
+                          {"d2/f.txt", "two"},
+                          {"d2/" + dated.front(), "precious"}}));
+  }
 }
 
 TEST_F(FaultTest, TakingThePlaceholderBackNeverRemovesAnotherFile) {
@@ -261,14 +347,14 @@ TEST_F(FaultTest, TakingThePlaceholderBackNeverRemovesAnotherFile) {
   Write("a.txt", "mine");
   Write("theirs", "precious");
   const std::vector<std::string> dated = Dated("a", ".txt");
-  const ProcessResult result = RunProgramWhile(
-      {"a.txt"},
-      Traced({kNoFlag, "renameat:error=EIO:when=1", "rename:error=EIO",
-              "unlinkat:delay_enter=500000", "unlink:delay_enter=500000"}),
-      [&] {
-        AwaitCall({"unlinkat(", "unlink("});
-        fs::rename(Path("theirs"), Path(dated.front()));
-      });
+  const ProcessResult result =
+      RunProgramWhile({"a.txt"},
+                      Traced(NoLinks({"renameat:error=EIO:when=1",
+                                      "unlinkat:delay_enter=500000"})),
+                      [&] {
+                        AwaitCall({"unlinkat("});
+                        fs::rename(Path("theirs"), Path(dated.front()));
+                      });
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_TRUE(result.err.ends_with(": Ein-/Ausgabefehler\n")) << result.err;
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
@@ -279,32 +365,76 @@ TEST_F(FaultTest, TakingThePlaceholderBackNeverRemovesAnotherFile) {
   Empty();
   Write("a.txt", "mine");
   Write("theirs", "precious");
-  const ProcessResult put_back = RunProgramWhile(
-      {"a.txt"}, Traced({kNoFlag, "renameat:delay_enter=500000:when=1"}), [&] {
-        AwaitCall({"renameat("});
-        fs::rename(Path("theirs"), Path(dated.front()));
-        fs::remove(Path("a.txt"));
-      });
+  const ProcessResult put_back =
+      RunProgramWhile({"a.txt"},
+                      Traced({kNoFlag, "linkat:error=EPERM:when=1",
+                              "renameat:delay_enter=500000:when=1"}),
+                      [&] {
+                        AwaitCall({"renameat("});
+                        fs::rename(Path("theirs"), Path(dated.front()));
+                        fs::remove(Path("a.txt"));
+                      });
   EXPECT_EQ(put_back.exit_code, 2);
   EXPECT_TRUE(
       put_back.err.ends_with(": Datei oder Verzeichnis nicht gefunden\n"))
       << put_back.err;
   EXPECT_EQ(Tree(),
             (std::map<std::string, std::string>{{dated.front(), "precious"}}));
+
+  // The same where nothing can be linked back: it stays aside, and the
+  // message names where, from the folder the run was started in.
+  Empty();
+  Write("sub/a.txt", "mine");
+  Write("theirs", "precious");
+  const ProcessResult aside = RunProgramWhile(
+      {"sub/a.txt"}, Traced(NoLinks({"renameat:delay_enter=500000:when=1"})),
+      [&] {
+        AwaitCall({"renameat("});
+        fs::rename(Path("theirs"), Path("sub/" + dated.front()));
+        fs::remove(Path("sub/a.txt"));
+      });
+  EXPECT_EQ(aside.exit_code, 2);
+  const std::map<std::string, std::string> tree = Tree();
+  ASSERT_EQ(tree.size(), 2u);
+  const std::string moved = std::prev(tree.end())->first;
+  EXPECT_TRUE(moved.starts_with("sub/.stempix-")) << moved;
+  EXPECT_EQ(tree.at(moved), "precious");
+  EXPECT_TRUE(
+      aside.err.ends_with("; was unterdessen den neuen Namen bekam, "
+                          "liegt nun unter '" +
+                          moved + "'\n"))
+      << aside.err;
 }
 
-TEST_F(FaultTest, AFailedCheckIsReportedAsItselfAndLeavesNothing) {
+TEST_F(FaultTest, ChecksThatFailOrFindThePlaceholderGoneSaySo) {
+  // The server cannot be asked about the placeholder: that error, and the
+  // placeholder taken back.
   Write("a.txt", "mine");
-  const ProcessResult result = RunProgram(
-      {"a.txt"},
-      Traced({kNoFlag, "newfstatat:error=EIO:when=1"}, Dated("a", ".txt")));
-  EXPECT_EQ(result.exit_code, 2);
-  EXPECT_TRUE(result.err.ends_with(" umbenannt werden: Ein-/Ausgabefehler\n"))
-      << result.err;
+  const std::vector<std::string> dated = Dated("a", ".txt");
+  const ProcessResult failed =
+      RunProgram({"a.txt"}, Traced(NoLinks({"statx:error=EIO:when=1"}), dated));
+  EXPECT_EQ(failed.exit_code, 2);
+  EXPECT_TRUE(failed.err.ends_with(" umbenannt werden: Ein-/Ausgabefehler\n"))
+      << failed.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
+
+  // Another program removes the placeholder before the check: the name is
+  // free, but the run does not take what it has lost hold of.
+  const ProcessResult gone = RunProgramWhile(
+      {"a.txt"}, Traced(NoLinks({"statx:delay_enter=500000:when=1"}), dated),
+      [&] {
+        AwaitEntries(2);
+        fs::remove(Path(dated.front()));
+      });
+  EXPECT_EQ(gone.exit_code, 2);
+  EXPECT_TRUE(gone.err.ends_with(
+      " umbenannt werden: ein anderes Programm hat den reservierten neuen "
+      "Namen entfernt\n"))
+      << gone.err;
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
 }
 
-TEST_F(FaultTest, AStopSignalTakesThePlaceholderBack) {
+TEST_F(FaultTest, AStopSignalBeforeTheRenameTakesThePlaceholderBack) {
   // A hung rename that the user interrupts: Ctrl-C, kill or a closed
   // terminal. The run ends by that signal, and only the old name is left.
   Write("a.txt", "mine");
@@ -312,10 +442,33 @@ TEST_F(FaultTest, AStopSignalTakesThePlaceholderBack) {
     SCOPED_TRACE(signal);
     const std::string fault = ":error=EINTR:signal=" + signal;
     const ProcessResult result = RunProgram(
-        {"a.txt"},
-        Traced({kNoFlag, "renameat" + fault + ":when=1", "rename" + fault}));
+        {"a.txt"}, Traced(NoLinks({"renameat" + fault + ":when=1"})));
     EXPECT_EQ(result.exit_code, -1);  // ended by a signal
+    EXPECT_TRUE(result.err.ends_with(": durch ein Signal unterbrochen\n"))
+        << result.err;
     EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
+  }
+}
+
+TEST_F(FaultTest, AStopSignalAfterTheRenameComesTooLate) {
+  // The signal arrives while the rename is done, or once the file is
+  // linked under the new name: the run finishes and says it renamed.
+  Write("a.txt", "mine");
+  const struct {
+    std::vector<std::string> faults;
+  } cases[] = {
+      {NoLinks({"renameat:signal=TERM:when=1"})},
+      {{kNoFlag, "linkat:signal=TERM"}},
+      {{kNoFlag, "renameat:error=EINTR:signal=INT:when=1"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults.back());
+    Write("a.txt", "mine");
+    const ProcessResult result = RunProgram({"a.txt"}, Traced(c.faults));
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::string dated = FindStamped("a", ".txt");
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{dated, "mine"}}));
+    Empty();
   }
 }
 
@@ -327,8 +480,8 @@ TEST_F(FaultTest, DataWrittenIntoThePlaceholderIsNeverReplaced) {
   const std::vector<std::string> dated = Dated("a", ".txt");
   bool written = false;
   const ProcessResult result = RunProgramWhile(
-      {"a.txt"},
-      Traced({kNoFlag, "newfstatat:delay_exit=500000:when=1"}, dated), [&] {
+      {"a.txt"}, Traced(NoLinks({"statx:delay_enter=500000:when=1"}), dated),
+      [&] {
         AwaitEntries(2);
         std::ofstream out(Path(dated.front()), std::ios::binary);
         written = static_cast<bool>(out << "important" << std::flush);
@@ -354,10 +507,7 @@ TEST_F(FaultTest, ASecondRunRefusesThePlaceholderOfTheFirst) {
   const std::vector<std::string> dated = Dated("f", ".txt");
   ProcessResult second;
   const ProcessResult first = RunProgramWhile(
-      {"f.txt"},
-      Traced({kNoFlag, "renameat:delay_enter=1000000",
-              "rename:delay_enter=1000000"}),
-      [&] {
+      {"f.txt"}, Traced(NoLinks({"renameat:delay_enter=1000000"})), [&] {
         AwaitEntries(2);
         RunOptions plain = Here();
         plain.wrapper = {"strace", "-qq",
@@ -373,6 +523,19 @@ TEST_F(FaultTest, ASecondRunRefusesThePlaceholderOfTheFirst) {
       << second.err;
   EXPECT_EQ(Tree(),
             (std::map<std::string, std::string>{{dated.front(), "mine"}}));
+}
+
+TEST_F(FaultTest, ALinkToADirectoryNamedAsADirectoryIsNoDirectory) {
+  // "dl/" where dl is a symbolic link to a folder: the rename refuses it,
+  // and the reason is that, not a taken name.
+  fs::create_directory(Path("d"));
+  fs::create_directory_symlink("d", Path("dl"));
+  const ProcessResult result = RunProgram({"dl/"}, Traced({kNoFlag}));
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_EQ(result.err,
+            "stempix: 'dl/' ist kein Verzeichnis; nichts umbenannt\n");
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"d", "<dir>"},
+                                                        {"dl", "<dir>"}}));
 }
 
 TEST_F(FaultTest, AnOutputThatTakesNothingWithoutAnErrorEndsTheRun) {

@@ -51,6 +51,12 @@ std::string Reason(const OsStatus& status) {
       return "der Name ist der Platzhalter eines anderen Laufs von stempix";
     case OsError::kStopped:
       return "durch ein Signal unterbrochen";
+    case OsError::kReservationLost:
+      return "ein anderes Programm hat den reservierten neuen Namen "
+             "entfernt";
+    case OsError::kFileSystemRefuses:
+      return "das Dateisystem kann diesen Eintrag nicht umbenennen (etwa "
+             "ein Verzeichnis aus der unteren Schicht eines Overlays)";
     case OsError::kOutputClosed:
       return "Ausgabe ist geschlossen";
     case OsError::kOutputStalled:
@@ -169,16 +175,39 @@ std::string RenameFailure(std::string_view from, std::string_view to,
   const bool utf8 = OutputTakesUtf8();
   const std::string quoted_from = ShellQuoted(from, utf8);
   const std::string quoted_to = ShellQuoted(to, utf8);
-  std::string message = quoted_from + " kann nicht in " + quoted_to +
-                        " umbenannt werden: " + Reason(result.status);
-  if (result.placeholder.error != OsError::kNone) {
-    message += "; " + quoted_from + " ist unveraendert, aber der leere " +
-               "Platzhalter " + quoted_to +
-               " liess sich nicht entfernen: " + Reason(result.placeholder);
-  }
-  if (!result.aside.empty()) {
-    message += "; was unterdessen den neuen Namen bekam, liegt nun unter " +
-               ShellQuoted(result.aside, utf8);
+  const bool renamed = result.status.error == OsError::kNone;
+  std::string message =
+      renamed ? quoted_from + " ist in " + quoted_to + " umbenannt"
+              : quoted_from + " kann nicht in " + quoted_to +
+                    " umbenannt werden: " + Reason(result.status);
+  const std::string left_at = ShellQuoted(result.left_at, utf8);
+  const std::string why = Reason(result.why_left);
+  switch (result.left) {
+    case Leftover::kNone:
+      break;
+    case Leftover::kPlaceholder:
+      message += "; " + quoted_from + " ist unveraendert, aber der leere " +
+                 "Platzhalter " + left_at +
+                 " liess sich nicht entfernen: " + why;
+      break;
+    case Leftover::kUnconfirmed:
+      message += "; " + quoted_from + " ist unveraendert; ob " + left_at +
+                 " der leere Platzhalter dieses Laufs ist oder was ein " +
+                 "anderes Programm an seine Stelle setzte, liess sich nicht " +
+                 "feststellen: " + why;
+      break;
+    case Leftover::kSecondName:
+      message +=
+          "; die Datei traegt nun auch den Namen " + left_at + ": " + why;
+      break;
+    case Leftover::kTheirsOfNew:
+      message +=
+          "; was unterdessen den neuen Namen bekam, liegt nun unter " + left_at;
+      break;
+    case Leftover::kTheirsOfOld:
+      message += "; was ein anderes Programm unterdessen unter " + quoted_from +
+                 " ablegte, liegt nun unter " + left_at;
+      break;
   }
   return Line(message);
 }

@@ -12,16 +12,43 @@ TEST(MessagesTest, RenameFailureIsOneLineNamingBothAndTheReason) {
                 std::string(kMessageEnd));
 }
 
-TEST(MessagesTest, ALeftPlaceholderIsNamed) {
-  const std::string message =
-      RenameFailure("a.txt", "a-20261215.txt",
-                    {{OsError::kIoError, 5}, {OsError::kBusy, 16}});
-  EXPECT_EQ(message,
-            "stempix: 'a.txt' kann nicht in 'a-20261215.txt' umbenannt "
-            "werden: Ein-/Ausgabefehler; 'a.txt' ist unveraendert, aber der "
-            "leere Platzhalter 'a-20261215.txt' liess sich nicht entfernen: "
-            "wird gerade benutzt" +
-                std::string(kMessageEnd));
+TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
+  const std::string failed =
+      "stempix: 'a.txt' kann nicht in "
+      "'a-20261215.txt' umbenannt werden: "
+      "Ein-/Ausgabefehler; ";
+  const OsStatus io{OsError::kIoError, 5};
+  const OsStatus busy{OsError::kBusy, 16};
+  const auto expect = [](const RenameResult& result,
+                         const std::string& message) {
+    EXPECT_EQ(RenameFailure("a.txt", "a-20261215.txt", result),
+              message + std::string(kMessageEnd));
+  };
+  expect({io, Leftover::kPlaceholder, busy, "a-20261215.txt"},
+         failed +
+             "'a.txt' ist unveraendert, aber der leere Platzhalter "
+             "'a-20261215.txt' liess sich nicht entfernen: wird gerade "
+             "benutzt");
+  expect({io, Leftover::kUnconfirmed, {OsError::kOther, 116}, "d/.stempix-1"},
+         failed +
+             "'a.txt' ist unveraendert; ob 'd/.stempix-1' der leere "
+             "Platzhalter dieses Laufs ist oder was ein anderes "
+             "Programm an seine Stelle setzte, liess sich nicht "
+             "feststellen: Systemfehler 116 (ESTALE)");
+  expect({io, Leftover::kSecondName, busy, "a-20261215.txt"},
+         failed +
+             "die Datei traegt nun auch den Namen 'a-20261215.txt': "
+             "wird gerade benutzt");
+  expect({io, Leftover::kTheirsOfNew, kOk, "d/.stempix-2"},
+         failed +
+             "was unterdessen den neuen Namen bekam, liegt nun unter "
+             "'d/.stempix-2'");
+  // Renamed, but another program's save under the old name could not be
+  // put back.
+  expect({kOk, Leftover::kTheirsOfOld, kOk, "d/.stempix-3"},
+         "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
+         "anderes Programm unterdessen unter 'a.txt' ablegte, liegt nun "
+         "unter 'd/.stempix-3'");
 }
 
 TEST(MessagesTest, ReasonsFitWhatFailed) {
@@ -95,5 +122,7 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
     all += WriteFailure({static_cast<OsError>(e), 1});
     all += RenameFailure("a", "b", {{static_cast<OsError>(e), 1}});
   }
+  for (int left = 0; left <= static_cast<int>(Leftover::kTheirsOfOld); ++left)
+    all += RenameFailure("a", "b", {kOk, static_cast<Leftover>(left)});
   for (const char c : all) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }

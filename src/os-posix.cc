@@ -12,9 +12,14 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <iterator>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "dated_name.h"
 #include "os.h"
@@ -76,10 +81,6 @@ OsStatus WriteError(int code) {
   return FromErrno(code);
 }
 
-bool SameEntry(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // A file descriptor, closed when it goes.
 class Fd {
  public:
@@ -101,9 +102,9 @@ volatile sig_atomic_t stop_signal = 0;
 void NoteStop(int signal_number) { stop_signal = signal_number; }
 
 // While one lives, a stop signal is noted instead of ending the process,
-// and a system call it interrupts returns, so that a placeholder can be
-// taken back first; when it goes, a noted signal ends the process as it
-// would have. A signal that the process ignores stays ignored.
+// and a system call it interrupts returns, so that the rename can clean up
+// first; EndIfStopped then ends the process by it, after the report. A
+// signal that the process ignores stays ignored.
 class StopsDeferred {
  public:
   StopsDeferred() {
@@ -119,11 +120,11 @@ class StopsDeferred {
   ~StopsDeferred() {
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
       sigaction(kStopSignals[i], &saved_[i], nullptr);
-    if (stop_signal != 0) raise(stop_signal);
   }
   StopsDeferred(const StopsDeferred&) = delete;
   StopsDeferred& operator=(const StopsDeferred&) = delete;
   static bool Stopped() { return stop_signal != 0; }
+  static void Forget() { stop_signal = 0; }
 
  private:
   struct sigaction saved_[std::size(kStopSignals)];
@@ -152,34 +153,133 @@ std::string PrivateName() {
 // directories.
 struct Directory {
   int fd;
+  std::string path;   // as the caller named it, "" for the current one
   std::string entry;  // the last element, with any trailing separators
 };
 
-// Takes the placeholder |reserved| back from |name| in |at|. It first moves
-// whatever bears the name aside, under a private name, and checks it there:
-// only its own empty placeholder is removed; anything else goes back under
-// |name| without replacing what may have come meanwhile, or, where that
-// cannot be done, stays aside and |aside| says where.
-OsStatus TakeBack(const Directory& at, const struct stat& reserved,
-                  std::string& aside) {
+// An entry as the file system's server describes it now. On NFS and SMB a
+// plain stat may answer from this machine's cache, which another client's
+// change leaves stale for seconds; this asks the server, and where the name
+// no longer leads to the remembered file, the kernel looks it up anew.
+struct Entry {
+  dev_t dev;
+  ino_t ino;
+  mode_t mode;
+  nlink_t links;
+  off_t size;
+};
+
+std::optional<Entry> AskServer(int dir, const std::string& name) {
+  struct statx x;
+  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+            STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE, &x) != 0)
+    return std::nullopt;
+  return Entry{makedev(x.stx_dev_major, x.stx_dev_minor), x.stx_ino, x.stx_mode,
+               x.stx_nlink, static_cast<off_t>(x.stx_size)};
+}
+
+bool SameEntry(const Entry& a, const Entry& b) {
+  return a.dev == b.dev && a.ino == b.ino;
+}
+
+// This run's placeholder: the same entry, a regular file, still empty and
+// under one name. The mark of no permissions is not asked for, as file
+// systems without permissions (FAT) do not keep it.
+bool StillOurPlaceholder(const Entry& now, const Entry& reserved) {
+  return SameEntry(now, reserved) && S_ISREG(now.mode) && now.size == 0 &&
+         now.links == 1;
+}
+
+// The file that the run linked under the new name, still with every name
+// it had then: moving the old name aside has not changed its link count
+// only if the old name still led to it. Another program's save over the
+// old name would have taken one name from it.
+bool StillTheLinkedFile(const Entry& now, const Entry& linked) {
+  return SameEntry(now, linked) && now.links == linked.links;
+}
+
+// How taking one name away went.
+struct Removal {
+  enum How {
+    kRemoved,  // the server confirmed it ours, and it is gone
+    kGone,     // nothing bore the name any more
+    kPutBack,  // not ours: it bears the name again
+    kAside,    // not ours, or unconfirmed: it lies at |aside|
+    kStuck,    // it could not be moved: it still bears the name
+    kKept,     // ours, but it could not be removed: it lies at |aside|
+  } how;
+  OsStatus why = kOk;
+  bool confirmed = false;  // kPutBack, kAside, kStuck: the server said
+                           // what it is (so, not ours for the first two)
+  std::string aside = {};  // the private name, in |at|
+};
+
+// Takes |name| in |at| away if it is still the entry that |ours| recognises.
+// The name is first moved aside under a private name, all at once on the
+// server: what bore the name at that instant now bears only the private
+// name, which no other program uses, so the check that follows and the
+// removal look at one and the same entry. What is not ours goes back under
+// |name| by a hard link, which never replaces what came meanwhile, or,
+// where that cannot be done, stays aside.
+template <typename Ours>
+Removal TakeAway(const Directory& at, const std::string& name, Ours ours) {
+  // A stop signal interrupts no step of the cleanup.
+  const auto retried = [](auto call) {
+    int result;
+    do result = call();
+    while (result != 0 && errno == EINTR);
+    return result;
+  };
   const std::string moved = PrivateName();
-  if (renameat(at.fd, at.entry.c_str(), at.fd, moved.c_str()) != 0)
-    return errno == ENOENT ? kOk : LastError();
-  struct stat there;
-  if (fstatat(at.fd, moved.c_str(), &there, AT_SYMLINK_NOFOLLOW) != 0)
-    return LastError();
-  // Its own by identity and still empty; the mark of no permissions is not
-  // asked for, as file systems without permissions (FAT) do not keep it.
-  if (SameEntry(there, reserved) && S_ISREG(there.st_mode) &&
-      there.st_size == 0)
-    return unlinkat(at.fd, moved.c_str(), 0) == 0 ? kOk : LastError();
-  // Another program's entry: back where it was.
-  if (linkat(at.fd, moved.c_str(), at.fd, at.entry.c_str(), 0) == 0) {
-    unlinkat(at.fd, moved.c_str(), 0);
-    return kOk;
+  if (retried([&] {
+        return renameat(at.fd, name.c_str(), at.fd, moved.c_str());
+      }) != 0) {
+    if (errno == ENOENT) return {Removal::kGone};
+    const OsStatus failed = LastError();
+    const std::optional<Entry> there = AskServer(at.fd, name);
+    return {Removal::kStuck, failed, there && ours(*there)};
   }
-  aside = moved;
-  return kOk;
+  const std::optional<Entry> there = AskServer(at.fd, moved);
+  if (there && ours(*there)) {
+    if (retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) == 0)
+      return {Removal::kRemoved};
+    return {Removal::kKept, LastError(), true, moved};
+  }
+  const OsStatus unknown = there ? kOk : LastError();
+  if (retried([&] {
+        return linkat(at.fd, moved.c_str(), at.fd, name.c_str(), 0);
+      }) == 0) {
+    retried([&] { return unlinkat(at.fd, moved.c_str(), 0); });
+    return {Removal::kPutBack, unknown, there.has_value()};
+  }
+  return {Removal::kAside, unknown, there.has_value(), moved};
+}
+
+// True for the errors by which a file system says that it keeps no hard
+// links, or none more for this file.
+bool LinksRefused(int code) {
+  return code == EPERM || code == EOPNOTSUPP || code == ENOSYS ||
+         code == EMLINK;
+}
+
+// The file systems that take RENAME_NOREPLACE but check it only against
+// this machine's cache, and then send the server a rename that replaces:
+// the kernel's SMB client.
+constexpr unsigned long kCifsMagic = 0xff534d42;
+constexpr unsigned long kSmb2Magic = 0xfe534d42;
+
+bool TrustsNoReplaceFlag(const char* directory) {
+  struct statfs fs;
+  if (statfs(directory, &fs) != 0) return true;  // the rename will tell
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return type != kCifsMagic && type != kSmb2Magic;
+}
+
+// The directory part of |name|, "" when it has none, and its last element.
+std::pair<std::string, std::string> SplitPath(const std::string& name) {
+  const std::size_t start = LastElementStart(
+      WithoutTrailingSeparators(name, kPosixNameRules), kPosixNameRules);
+  return {name.substr(0, start), name.substr(start)};
 }
 
 // True when the time zone that TZ or /etc/localtime names can be loaded:
@@ -236,39 +336,212 @@ OsStatus WriteAll(int fd, std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// The reason for a failed rename. Both names lie in one directory when
+// stempix renames, and there EXDEV does not mean two file systems: an
+// overlay says so of a directory that lies in its lower layer.
+OsStatus RenameError(int code, const std::string& from, const std::string& to) {
+  if (code == EXDEV && SplitPath(from).first == SplitPath(to).first)
+    return {OsError::kFileSystemRefuses, code};
+  return FromErrno(code);
+}
+
+std::string PathOf(const Directory& at, const std::string& name) {
+  return at.path + name;
+}
+
 // A directory is renamed after a check that the new name is free: a rename
 // of a directory replaces at most an empty directory, which holds nothing to
 // lose, and file systems that refuse a rename onto an existing directory
 // (FAT) rename it all the same.
-//
-// Anything else is renamed onto a placeholder that reserves the new name.
-// The rename moves whatever bears the old name at that instant, so a version
-// saved under the old name meanwhile is moved, not lost; and it replaces
-// only the placeholder, checked just before to be still there and empty, so
-// nothing that another process creates under the new name is lost: creating
-// fails while the placeholder stands, and no other user may write into it.
-// One window remains, of a few microseconds between that check and the
-// rename: an entry that another process renames over the placeholder, or
-// data that a process of the same user or root writes into it, is replaced.
+RenameResult RenameDirectory(const Directory& source_at,
+                             const Directory& target_at) {
+  struct stat taken;
+  if (fstatat(target_at.fd, target_at.entry.c_str(), &taken,
+              AT_SYMLINK_NOFOLLOW) == 0)
+    return {FromErrno(EEXIST)};
+  if (errno != ENOENT) return {LastError()};
+  if (renameat(source_at.fd, source_at.entry.c_str(), target_at.fd,
+               target_at.entry.c_str()) == 0)
+    return {kOk};
+  // Whatever appeared under the new name meanwhile stays; with nothing
+  // there, the error is the rename's own (a link to a directory, named with
+  // a trailing slash, is no directory).
+  const int code = errno;
+  if (fstatat(target_at.fd, target_at.entry.c_str(), &taken,
+              AT_SYMLINK_NOFOLLOW) == 0)
+    return {FromErrno(EEXIST)};
+  return {RenameError(code, PathOf(source_at, source_at.entry),
+                      PathOf(target_at, target_at.entry))};
+}
+
+// Anything but a directory is first linked under the new name. The server
+// itself refuses a hard link onto a name that exists, on NFS and SMB as on
+// local file systems, so nothing is ever replaced. Then the old name is
+// taken away, but only while it still leads to the same file (TakeAway):
+// a version that another program saves under the old name meanwhile stays
+// under it. Nothing when the file system keeps no hard links.
+std::optional<RenameResult> RenameByLink(const Directory& source_at,
+                                         const Directory& target_at) {
+  if (linkat(source_at.fd, source_at.entry.c_str(), target_at.fd,
+             target_at.entry.c_str(), 0) != 0) {
+    if (LinksRefused(errno)) return std::nullopt;
+    if (errno == EINTR && StopsDeferred::Stopped())
+      return RenameResult{{OsError::kStopped, 0}};
+    return RenameResult{LastError()};
+  }
+  // The file now bears both names; a stop signal waits until it bears one.
+  const std::string new_path = PathOf(target_at, target_at.entry);
+  const std::optional<Entry> linked = AskServer(target_at.fd, target_at.entry);
+  if (!linked) {
+    const OsStatus failed = LastError();
+    return RenameResult{failed, Leftover::kSecondName, failed, new_path};
+  }
+  const auto ours = [&](const Entry& now) {
+    return StillTheLinkedFile(now, *linked);
+  };
+  const Removal old_name = TakeAway(source_at, source_at.entry, ours);
+  switch (old_name.how) {
+    case Removal::kRemoved:
+    case Removal::kGone:
+      return RenameResult{kOk};
+    case Removal::kPutBack:
+      // Another program's save went back under the old name; unconfirmed,
+      // it may be the file itself, which then bears both names.
+      if (old_name.confirmed) return RenameResult{kOk};
+      return RenameResult{old_name.why, Leftover::kSecondName, old_name.why,
+                          new_path};
+    case Removal::kAside:
+      return RenameResult{old_name.why, Leftover::kTheirsOfOld, old_name.why,
+                          PathOf(source_at, old_name.aside)};
+    case Removal::kKept:
+      return RenameResult{kOk, Leftover::kSecondName, old_name.why,
+                          PathOf(source_at, old_name.aside)};
+    case Removal::kStuck:
+      break;
+  }
+  // The old name cannot be taken away: the new one goes again, if it still
+  // leads to the file.
+  const Removal undone = TakeAway(target_at, target_at.entry, ours);
+  const std::string aside = PathOf(target_at, undone.aside);
+  switch (undone.how) {
+    case Removal::kRemoved:
+    case Removal::kGone:
+      return RenameResult{old_name.why};
+    case Removal::kKept:
+      return RenameResult{old_name.why, Leftover::kSecondName, undone.why,
+                          aside};
+    case Removal::kAside:
+      if (undone.confirmed)
+        return RenameResult{old_name.why, Leftover::kTheirsOfNew, kOk, aside};
+      return RenameResult{old_name.why, Leftover::kSecondName, undone.why,
+                          aside};
+    case Removal::kPutBack:
+    case Removal::kStuck:
+      break;
+  }
+  return RenameResult{
+      old_name.why, Leftover::kSecondName,
+      undone.why.error == OsError::kNone ? old_name.why : undone.why, new_path};
+}
+
+// Where the file system keeps no hard links, the new name is reserved by
+// an empty placeholder, made with an exclusive create that the server
+// refuses when the name exists, and closed at once: NFS moves an open file
+// aside (.nfs...) when something is renamed onto it, and the name would be
+// free for that moment. The rename moves whatever bears the old name at
+// that instant, so a version saved under the old name meanwhile is moved,
+// not lost; and it replaces only the placeholder, which the server has just
+// confirmed to be still there and empty: creating fails while it stands,
+// and no other user may write into it. One window remains, between that
+// answer and the rename, of a few microseconds locally and one round trip
+// to a server: an entry that another program renames over the placeholder
+// then, or data that a program of the same user or root writes into it,
+// is replaced.
+RenameResult RenameOntoPlaceholder(const Directory& source_at,
+                                   const Directory& target_at) {
+  const std::string new_path = PathOf(target_at, target_at.entry);
+  const int fd =
+      openat(target_at.fd, target_at.entry.c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) return {LastError()};
+  struct stat made;
+  const bool known = fstat(fd, &made) == 0;
+  const OsStatus unknown = known ? kOk : LastError();
+  close(fd);
+  // Without its identity the placeholder cannot be told from another's
+  // entry: it stays, and the message says so.
+  if (!known) return {unknown, Leftover::kUnconfirmed, unknown, new_path};
+  const Entry reserved{made.st_dev, made.st_ino, made.st_mode, 1, 0};
+  const auto take_back = [&](const OsStatus& failed) -> RenameResult {
+    const Removal back = TakeAway(
+        target_at, target_at.entry,
+        [&](const Entry& now) { return StillOurPlaceholder(now, reserved); });
+    const std::string aside = PathOf(target_at, back.aside);
+    switch (back.how) {
+      case Removal::kRemoved:
+      case Removal::kGone:
+        return {failed};
+      case Removal::kPutBack:
+        if (back.confirmed) return {failed};
+        return {failed, Leftover::kUnconfirmed, back.why, new_path};
+      case Removal::kAside:
+        if (back.confirmed) return {failed, Leftover::kTheirsOfNew, kOk, aside};
+        return {failed, Leftover::kUnconfirmed, back.why, aside};
+      case Removal::kStuck:
+        return {
+            failed,
+            back.confirmed ? Leftover::kPlaceholder : Leftover::kUnconfirmed,
+            back.why, new_path};
+      case Removal::kKept:
+        return {failed, Leftover::kPlaceholder, back.why, aside};
+    }
+    return {failed};
+  };
+  if (StopsDeferred::Stopped()) return take_back({OsError::kStopped, 0});
+
+  // Still there, still ours, still empty, as the server says: only then
+  // may the rename replace it. Replaced or written into means that the name
+  // is taken, and what took it stays, and so does the old name.
+  const std::optional<Entry> now = AskServer(target_at.fd, target_at.entry);
+  if (!now) {
+    if (errno == ENOENT) return {{OsError::kReservationLost, 0}};
+    return take_back(LastError());
+  }
+  if (!StillOurPlaceholder(*now, reserved)) return {FromErrno(EEXIST)};
+
+  if (renameat(source_at.fd, source_at.entry.c_str(), target_at.fd,
+               target_at.entry.c_str()) == 0)
+    return {kOk};
+  if (errno == EINTR && StopsDeferred::Stopped())
+    return take_back({OsError::kStopped, 0});
+  return take_back(
+      RenameError(errno, PathOf(source_at, source_at.entry), new_path));
+}
+
+}  // namespace
+
+// The rename for file systems that refuse RENAME_NOREPLACE or cannot be
+// trusted with it: by a hard link where the file system keeps them, else
+// onto a placeholder.
 RenameResult RenameWithoutReplaceFlag(const std::string& from,
                                       const std::string& to) {
   // Both names lie in one directory when stempix renames; then it is
   // opened once.
-  const auto split = [](const std::string& name, Directory& at) {
-    const std::size_t start = LastElementStart(
-        WithoutTrailingSeparators(name, kPosixNameRules), kPosixNameRules);
-    at.entry = name.substr(start);
-    return start == 0 ? std::string(".") : name.substr(0, start);
-  };
   Directory source_at, target_at;
-  const std::string source_path = split(from, source_at);
-  const std::string target_path = split(to, target_at);
-  source_at.fd = open(source_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  std::tie(source_at.path, source_at.entry) = SplitPath(from);
+  std::tie(target_at.path, target_at.entry) = SplitPath(to);
+  const auto open_directory = [](const std::string& path) {
+    return open(path.empty() ? "." : path.c_str(),
+                O_PATH | O_DIRECTORY | O_CLOEXEC);
+  };
+  source_at.fd = open_directory(source_at.path);
   if (source_at.fd < 0) return {LastError()};
   const Fd source_dir(source_at.fd);
   target_at.fd = source_at.fd;
-  if (target_path != source_path)
-    target_at.fd = open(target_path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (target_at.path != source_at.path)
+    target_at.fd = open_directory(target_at.path);
   if (target_at.fd < 0) return {LastError()};
   const Fd target_dir(target_at.fd == source_at.fd ? -1 : target_at.fd);
 
@@ -276,62 +549,17 @@ RenameResult RenameWithoutReplaceFlag(const std::string& from,
   if (fstatat(source_at.fd, source_at.entry.c_str(), &source,
               AT_SYMLINK_NOFOLLOW) != 0)
     return {LastError()};
-  if (S_ISDIR(source.st_mode)) {
-    struct stat taken;
-    if (fstatat(target_at.fd, target_at.entry.c_str(), &taken,
-                AT_SYMLINK_NOFOLLOW) == 0)
-      return {FromErrno(EEXIST)};
-    if (errno != ENOENT) return {LastError()};
-    if (renameat(source_at.fd, source_at.entry.c_str(), target_at.fd,
-                 target_at.entry.c_str()) == 0)
-      return {kOk};
-    // Whatever appeared under the new name meanwhile stays.
-    if (errno == ENOTDIR || errno == EISDIR) return {FromErrno(EEXIST)};
-    return {LastError()};
-  }
+  if (S_ISDIR(source.st_mode)) return RenameDirectory(source_at, target_at);
   // Another run's placeholder is not a file to stamp.
   if (IsPlaceholder(source)) return {{OsError::kPlaceholder, 0}};
 
   const StopsDeferred stops;
-  const int fd =
-      openat(target_at.fd, target_at.entry.c_str(),
-             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) return {LastError()};
-  const Fd placeholder(fd);
-  struct stat reserved;
-  if (fstat(fd, &reserved) != 0) {
-    // Without its identity the placeholder cannot be told from another's
-    // entry: it stays, and the message says so.
-    const OsStatus failed = LastError();
-    return {failed, failed};
-  }
-  RenameResult result;
-  const auto take_back = [&](const OsStatus& failed) {
-    result.status = failed;
-    result.placeholder = TakeBack(target_at, reserved, result.aside);
-    return result;
-  };
-  if (StopsDeferred::Stopped()) return take_back({OsError::kStopped, 0});
-
-  // Still there, still ours, still empty: only then may the rename replace
-  // it. Gone or replaced means that the name is taken; another program's
-  // data written into it stays, and so does the old name.
-  struct stat now;
-  if (fstatat(target_at.fd, target_at.entry.c_str(), &now,
-              AT_SYMLINK_NOFOLLOW) != 0) {
-    if (errno == ENOENT) return {FromErrno(EEXIST)};
-    return take_back(LastError());
-  }
-  if (!SameEntry(now, reserved)) return {FromErrno(EEXIST)};
-  if (fstat(fd, &now) != 0) return take_back(LastError());
-  if (now.st_size != 0) return {FromErrno(EEXIST)};
-
-  if (renameat(source_at.fd, source_at.entry.c_str(), target_at.fd,
-               target_at.entry.c_str()) == 0)
-    return {kOk};
-  if (errno == EINTR && StopsDeferred::Stopped())
-    return take_back({OsError::kStopped, 0});
-  return take_back(LastError());
+  std::optional<RenameResult> result = RenameByLink(source_at, target_at);
+  if (!result) result = RenameOntoPlaceholder(source_at, target_at);
+  // Once renamed, the run has done what it was asked: a stop signal that
+  // came meanwhile is too late to stop it.
+  if (result->status.error == OsError::kNone) StopsDeferred::Forget();
+  return *result;
 }
 
 std::optional<LocalTime> LocalTimeAt(const struct timespec& moment) {
@@ -388,14 +616,24 @@ std::optional<LocalTime> ReadLocalClock() {
 }
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                RENAME_NOREPLACE) == 0)
-    return {kOk};
-  // EINVAL is also how a file system says that it does not know the flag;
-  // the fallback then either does the rename or finds the real reason.
-  if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
-    return RenameWithoutReplaceFlag(from, to);
-  return {LastError()};
+  const std::string directory = SplitPath(to).first;
+  if (TrustsNoReplaceFlag(directory.empty() ? "." : directory.c_str())) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
+                  RENAME_NOREPLACE) == 0)
+      return {kOk};
+    // EINVAL is also how a file system says that it does not know the
+    // flag; the fallback then either does the rename or finds the real
+    // reason.
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+      return {RenameError(errno, from, to)};
+  }
+  return RenameWithoutReplaceFlag(from, to);
+}
+
+void EndIfStopped() {
+  if (stop_signal == 0) return;
+  signal(stop_signal, SIG_DFL);
+  raise(stop_signal);
 }
 
 OsStatus WriteStdout(std::string_view text) {

@@ -9,10 +9,14 @@
 
 #include "os.h"
 
-// The rename used where the file system refuses an atomic no-replace rename.
-// It reserves the new name with an empty placeholder of the same kind and
-// then renames the entry onto its own placeholder; see os-posix.cc for the
-// one window that remains.
+// The rename used where the file system refuses an atomic no-replace rename,
+// or takes it but checks it only against this machine's cache (SMB). A file
+// is linked under the new name, which the server refuses when the name is
+// taken, and then loses its old name while that still leads to it; where
+// the file system keeps no hard links, the file is renamed onto an empty
+// placeholder that reserves the new name. A directory is renamed after a
+// check that the new name is free. See os-posix.cc for the one window that
+// remains without hard links.
 RenameResult RenameWithoutReplaceFlag(const std::string& from,
                                       const std::string& to);
 

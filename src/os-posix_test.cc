@@ -103,7 +103,7 @@ TEST_F(PosixRenameTest, AFailedFallbackTakesItsPlaceholderBack) {
   const RenameResult into_itself =
       RenameWithoutReplaceFlag(Path("d"), Path("d/inside"));
   EXPECT_EQ(into_itself.status.error, OsError::kInvalidName);
-  EXPECT_EQ(into_itself.placeholder.error, OsError::kNone);
+  EXPECT_EQ(into_itself.left, Leftover::kNone);
   EXPECT_TRUE(fs::is_empty(Path("d")));
   EXPECT_EQ(RenameWithoutReplaceFlag(Path("a"), Path("none/b")).status.error,
             OsError::kNotFound);

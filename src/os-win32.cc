@@ -267,6 +267,10 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   return {FromWindowsError(error)};
 }
 
+// Nothing is held back here: the rename is one call, and Ctrl-C ends a
+// console program before or after it.
+void EndIfStopped() {}
+
 OsStatus WriteStdout(std::string_view text) {
   return WriteAll(STD_OUTPUT_HANDLE, text);
 }

@@ -31,8 +31,11 @@ enum class OsError {
   kLoop,
   kNotSupported,
   kDeviceName,
-  kPlaceholder,  // the old name is another run's placeholder
-  kStopped,      // a signal stopped the run
+  kPlaceholder,        // the old name is another run's placeholder
+  kStopped,            // a signal stopped the run
+  kReservationLost,    // another program removed the new name's placeholder
+  kFileSystemRefuses,  // EXDEV within one directory: the file system will
+                       // not move this entry (an overlay's lower layer)
   kOther,
 };
 
@@ -43,15 +46,27 @@ struct OsStatus {
 
 inline constexpr OsStatus kOk{OsError::kNone, 0};
 
-// The outcome of a rename. When it failed after the new name had been
-// reserved, and the reservation could not be taken back, |placeholder| says
-// why: an empty entry then stands under the new name beside the old one.
-// When another program's entry took the new name meanwhile and could not be
-// put back without replacing, |aside| names where it lies now, beside it.
+// What a rename could not clean up after itself, beside the old name.
+enum class Leftover {
+  kNone,
+  kPlaceholder,  // this run's empty placeholder, so confirmed, at |left_at|
+  kUnconfirmed,  // at |left_at|: this run's placeholder or what another
+                 // program put in its place; which, could not be learnt
+  kSecondName,   // the file itself, under the old name and under |left_at|
+  kTheirsOfNew,  // what another program gave the new name meanwhile, moved
+                 // aside to |left_at| and not put back
+  kTheirsOfOld,  // what another program saved under the old name meanwhile,
+                 // moved aside to |left_at| and not put back
+};
+
+// The outcome of a rename. |status| says whether the entry now bears the
+// new name; |left| what else stands where it should not, |why_left| why it
+// could not be helped, and |left_at| its path.
 struct RenameResult {
   OsStatus status;
-  OsStatus placeholder = kOk;
-  std::string aside = {};
+  Leftover left = Leftover::kNone;
+  OsStatus why_left = kOk;
+  std::string left_at = {};
 };
 
 // The system's symbolic name of an error number ("EIO"), or "" if it has
@@ -83,9 +98,14 @@ std::optional<std::string> LongForm(std::string_view name);
 std::optional<LocalTime> ReadLocalClock();
 
 // Renames |from| to |to|, never replacing an entry that already has the name
-// |to|. On failure nothing is changed, but for a placeholder reported in the
-// result.
+// |to|. On failure nothing is changed, but for what the result's |left|
+// reports.
 RenameResult RenameNoReplace(const std::string& from, const std::string& to);
+
+// Ends the process by a stop signal (Ctrl-C, kill, a closed terminal) that
+// came during the rename and was held back while it cleaned up; returns
+// when none came.
+void EndIfStopped();
 
 // Writes all of |text| to standard output.
 OsStatus WriteStdout(std::string_view text);

@@ -6,7 +6,8 @@
 //
 // Exit status: 0 when renamed or when the usage was shown, 1 when standard
 // output cannot be written, the clock cannot be read or memory runs out, 2
-// when the rename was not done.
+// when the rename was not done, or was done but left something beside it
+// that the message names.
 
 #include <new>
 #include <optional>
@@ -70,15 +71,16 @@ int Run(const std::vector<std::string>& arguments) {
   const std::string new_name = ComposeName(parts, Stamp(*now, with_time));
   const RenameResult result = RenameNoReplace(old_name, new_name);
   if (result.status.error == OsError::kNotDirectory && means_directory &&
-      result.placeholder.error == OsError::kNone && result.aside.empty()) {
+      result.left == Leftover::kNone) {
     WriteStderr(NotADirectory(old_name));
     return 2;
   }
-  if (result.status.error != OsError::kNone) {
-    WriteStderr(RenameFailure(old_name, new_name, result));
-    return 2;
-  }
-  return 0;
+  if (result.status.error == OsError::kNone && result.left == Leftover::kNone)
+    return 0;
+  // Not renamed, or renamed with something left that needs the user.
+  WriteStderr(RenameFailure(old_name, new_name, result));
+  EndIfStopped();
+  return 2;
 }
 
 }  // namespace
