@@ -208,6 +208,15 @@ std::string RenameFailure(std::string_view from, std::string_view to,
       message += "; was ein anderes Programm unterdessen unter " + quoted_from +
                  " ablegte, liegt nun unter " + left_at;
       break;
+    case Leftover::kOldUnconfirmed:
+      message += "; was zuletzt " + quoted_from + " hiess, liegt nun unter " +
+                 left_at + "; ob es die Datei selbst ist oder was ein " +
+                 "anderes Programm unterdessen dort ablegte, liess sich " +
+                 "nicht feststellen: " + why;
+      break;
+    case Leftover::kFileAside:
+      message += "; die Datei selbst liegt nun unter " + left_at + ": " + why;
+      break;
   }
   return Line(message);
 }

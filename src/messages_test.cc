@@ -39,6 +39,10 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          failed +
              "die Datei traegt nun auch den Namen 'a-20261215.txt': "
              "wird gerade benutzt");
+  expect({io, Leftover::kFileAside, busy, "d/.stempix-5"},
+         failed +
+             "die Datei selbst liegt nun unter 'd/.stempix-5': wird "
+             "gerade benutzt");
   expect({io, Leftover::kTheirsOfNew, kOk, "d/.stempix-2"},
          failed +
              "was unterdessen den neuen Namen bekam, liegt nun unter "
@@ -49,6 +53,12 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
          "anderes Programm unterdessen unter 'a.txt' ablegte, liegt nun "
          "unter 'd/.stempix-3'");
+  expect(
+      {kOk, Leftover::kOldUnconfirmed, {OsError::kOther, 116}, "d/.stempix-4"},
+      "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was zuletzt "
+      "'a.txt' hiess, liegt nun unter 'd/.stempix-4'; ob es die Datei "
+      "selbst ist oder was ein anderes Programm unterdessen dort ablegte, "
+      "liess sich nicht feststellen: Systemfehler 116 (ESTALE)");
 }
 
 TEST(MessagesTest, ReasonsFitWhatFailed) {
@@ -122,7 +132,7 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
     all += WriteFailure({static_cast<OsError>(e), 1});
     all += RenameFailure("a", "b", {{static_cast<OsError>(e), 1}});
   }
-  for (int left = 0; left <= static_cast<int>(Leftover::kTheirsOfOld); ++left)
+  for (int left = 0; left <= static_cast<int>(Leftover::kFileAside); ++left)
     all += RenameFailure("a", "b", {kOk, static_cast<Leftover>(left)});
   for (const char c : all) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }

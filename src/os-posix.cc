@@ -2,10 +2,12 @@
 
 #include "os-posix.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits.h>
+#include <linux/magic.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
@@ -155,6 +157,7 @@ struct Directory {
   int fd;
   std::string path;   // as the caller named it, "" for the current one
   std::string entry;  // the last element, with any trailing separators
+  bool nfs = false;   // on NFS: see AskServer
 };
 
 // An entry as the file system's server describes it now. On NFS and SMB a
@@ -169,13 +172,54 @@ struct Entry {
   off_t size;
 };
 
-std::optional<Entry> AskServer(int dir, const std::string& name) {
-  struct statx x;
-  if (statx(dir, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
-            STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE, &x) != 0)
+// The inode number under which the folder |at| lists |name|, read afresh:
+// opening the folder makes an NFS client ask the server whether it changed,
+// and then read its entries anew.
+std::optional<ino_t> ListedInode(int at, const std::string& name) {
+  const int fd = openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* const folder = fdopendir(fd);
+  if (folder == nullptr) {
+    close(fd);
     return std::nullopt;
-  return Entry{makedev(x.stx_dev_major, x.stx_dev_minor), x.stx_ino, x.stx_mode,
-               x.stx_nlink, static_cast<off_t>(x.stx_size)};
+  }
+  std::optional<ino_t> found;
+  errno = 0;
+  while (const struct dirent* entry = readdir(folder)) {
+    if (name == entry->d_name) {
+      found = entry->d_ino;
+      break;
+    }
+  }
+  const int code = found || errno != 0 ? errno : ENOENT;
+  closedir(folder);
+  errno = code;
+  return found;
+}
+
+// The name leads where the server says. An NFS client that moved a name
+// itself keeps the file it knew under the moved name, even where another
+// client had put another file there first, and a stat of the name then
+// describes the wrong file; the folder's listing tells, and reading it
+// makes the client forget what it knew wrongly. The stat is then repeated
+// once; when it still disagrees with the listing, nothing is known.
+std::optional<Entry> AskServer(const Directory& at, const std::string& name) {
+  struct statx x;
+  for (int round = 0;; ++round) {
+    if (statx(at.fd, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_FORCE_SYNC,
+              STATX_TYPE | STATX_INO | STATX_NLINK | STATX_SIZE, &x) != 0)
+      return std::nullopt;
+    if (!at.nfs) break;
+    const std::optional<ino_t> listed = ListedInode(at.fd, name);
+    if (!listed) return std::nullopt;
+    if (*listed == x.stx_ino) break;
+    if (round == 1) {
+      errno = ESTALE;
+      return std::nullopt;
+    }
+  }
+  return Entry{makedev(x.stx_dev_major, x.stx_dev_minor), x.stx_ino,
+               x.stx_mode, x.stx_nlink, static_cast<off_t>(x.stx_size)};
 }
 
 bool SameEntry(const Entry& a, const Entry& b) {
@@ -201,17 +245,16 @@ bool StillTheLinkedFile(const Entry& now, const Entry& linked) {
 // How taking one name away went.
 struct Removal {
   enum How {
-    kRemoved,  // the server confirmed it ours, and it is gone
+    kRemoved,  // it was ours, and it is gone
     kGone,     // nothing bore the name any more
     kPutBack,  // not ours: it bears the name again
-    kAside,    // not ours, or unconfirmed: it lies at |aside|
+    kAside,    // not ours, or not known: it lies at |aside|
     kStuck,    // it could not be moved: it still bears the name
     kKept,     // ours, but it could not be removed: it lies at |aside|
   } how;
-  OsStatus why = kOk;
-  bool confirmed = false;  // kPutBack, kAside, kStuck: the server said
-                           // what it is (so, not ours for the first two)
-  std::string aside = {};  // the private name, in |at|
+  OsStatus why = kOk;              // why it is not gone
+  std::optional<Entry> what = {};  // what it was, as the server said
+  std::string aside = {};          // the private name, in the same folder
 };
 
 // Takes |name| in |at| away if it is still the entry that |ours| recognises.
@@ -236,23 +279,24 @@ Removal TakeAway(const Directory& at, const std::string& name, Ours ours) {
       }) != 0) {
     if (errno == ENOENT) return {Removal::kGone};
     const OsStatus failed = LastError();
-    const std::optional<Entry> there = AskServer(at.fd, name);
-    return {Removal::kStuck, failed, there && ours(*there)};
+    return {Removal::kStuck, failed, AskServer(at, name)};
   }
-  const std::optional<Entry> there = AskServer(at.fd, moved);
+  const std::optional<Entry> there = AskServer(at, moved);
   if (there && ours(*there)) {
     if (retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) == 0)
       return {Removal::kRemoved};
-    return {Removal::kKept, LastError(), true, moved};
+    return {Removal::kKept, LastError(), there, moved};
   }
-  const OsStatus unknown = there ? kOk : LastError();
+  // Unknown, it stays aside: a hard link goes by the file this machine
+  // believes to be there, which may be another.
+  if (!there) return {Removal::kAside, LastError(), there, moved};
   if (retried([&] {
         return linkat(at.fd, moved.c_str(), at.fd, name.c_str(), 0);
       }) == 0) {
     retried([&] { return unlinkat(at.fd, moved.c_str(), 0); });
-    return {Removal::kPutBack, unknown, there.has_value()};
+    return {Removal::kPutBack, kOk, there};
   }
-  return {Removal::kAside, unknown, there.has_value(), moved};
+  return {Removal::kAside, LastError(), there, moved};
 }
 
 // True for the errors by which a file system says that it keeps no hard
@@ -265,14 +309,10 @@ bool LinksRefused(int code) {
 // The file systems that take RENAME_NOREPLACE but check it only against
 // this machine's cache, and then send the server a rename that replaces:
 // the kernel's SMB client.
-constexpr unsigned long kCifsMagic = 0xff534d42;
-constexpr unsigned long kSmb2Magic = 0xfe534d42;
-
 bool TrustsNoReplaceFlag(const char* directory) {
   struct statfs fs;
   if (statfs(directory, &fs) != 0) return true;  // the rename will tell
-  const auto type = static_cast<unsigned long>(fs.f_type);
-  return type != kCifsMagic && type != kSmb2Magic;
+  return fs.f_type != CIFS_SUPER_MAGIC && fs.f_type != SMB2_SUPER_MAGIC;
 }
 
 // The directory part of |name|, "" when it has none, and its last element.
@@ -393,7 +433,7 @@ std::optional<RenameResult> RenameByLink(const Directory& source_at,
   }
   // The file now bears both names; a stop signal waits until it bears one.
   const std::string new_path = PathOf(target_at, target_at.entry);
-  const std::optional<Entry> linked = AskServer(target_at.fd, target_at.entry);
+  const std::optional<Entry> linked = AskServer(target_at, target_at.entry);
   if (!linked) {
     const OsStatus failed = LastError();
     return RenameResult{failed, Leftover::kSecondName, failed, new_path};
@@ -407,14 +447,19 @@ std::optional<RenameResult> RenameByLink(const Directory& source_at,
     case Removal::kGone:
       return RenameResult{kOk};
     case Removal::kPutBack:
-      // Another program's save went back under the old name; unconfirmed,
-      // it may be the file itself, which then bears both names.
-      if (old_name.confirmed) return RenameResult{kOk};
-      return RenameResult{old_name.why, Leftover::kSecondName, old_name.why,
-                          new_path};
+      // Another program's save is back under the old name, and the file
+      // bears the new one; or the file itself is back, because another
+      // program has taken the new name from it meanwhile.
+      if (!SameEntry(*old_name.what, *linked)) return RenameResult{kOk};
+      return RenameResult{FromErrno(EEXIST)};
     case Removal::kAside:
-      return RenameResult{old_name.why, Leftover::kTheirsOfOld, old_name.why,
-                          PathOf(source_at, old_name.aside)};
+      if (old_name.what && SameEntry(*old_name.what, *linked))
+        return RenameResult{FromErrno(EEXIST), Leftover::kFileAside,
+                            old_name.why, PathOf(source_at, old_name.aside)};
+      return RenameResult{
+          kOk,
+          old_name.what ? Leftover::kTheirsOfOld : Leftover::kOldUnconfirmed,
+          old_name.why, PathOf(source_at, old_name.aside)};
     case Removal::kKept:
       return RenameResult{kOk, Leftover::kSecondName, old_name.why,
                           PathOf(source_at, old_name.aside)};
@@ -424,26 +469,24 @@ std::optional<RenameResult> RenameByLink(const Directory& source_at,
   // The old name cannot be taken away: the new one goes again, if it still
   // leads to the file.
   const Removal undone = TakeAway(target_at, target_at.entry, ours);
-  const std::string aside = PathOf(target_at, undone.aside);
   switch (undone.how) {
     case Removal::kRemoved:
     case Removal::kGone:
+    case Removal::kPutBack:  // not the file any more: another's, kept
       return RenameResult{old_name.why};
+    case Removal::kAside:
+      if (undone.what && !SameEntry(*undone.what, *linked))
+        return RenameResult{old_name.why, Leftover::kTheirsOfNew, kOk,
+                            PathOf(target_at, undone.aside)};
+      [[fallthrough]];
     case Removal::kKept:
       return RenameResult{old_name.why, Leftover::kSecondName, undone.why,
-                          aside};
-    case Removal::kAside:
-      if (undone.confirmed)
-        return RenameResult{old_name.why, Leftover::kTheirsOfNew, kOk, aside};
-      return RenameResult{old_name.why, Leftover::kSecondName, undone.why,
-                          aside};
-    case Removal::kPutBack:
+                          PathOf(target_at, undone.aside)};
     case Removal::kStuck:
       break;
   }
-  return RenameResult{
-      old_name.why, Leftover::kSecondName,
-      undone.why.error == OsError::kNone ? old_name.why : undone.why, new_path};
+  return RenameResult{old_name.why, Leftover::kSecondName, undone.why,
+                      new_path};
 }
 
 // Where the file system keeps no hard links, the new name is reserved by
@@ -475,25 +518,24 @@ RenameResult RenameOntoPlaceholder(const Directory& source_at,
   if (!known) return {unknown, Leftover::kUnconfirmed, unknown, new_path};
   const Entry reserved{made.st_dev, made.st_ino, made.st_mode, 1, 0};
   const auto take_back = [&](const OsStatus& failed) -> RenameResult {
-    const Removal back = TakeAway(
-        target_at, target_at.entry,
-        [&](const Entry& now) { return StillOurPlaceholder(now, reserved); });
+    const auto ours = [&](const Entry& now) {
+      return StillOurPlaceholder(now, reserved);
+    };
+    const Removal back = TakeAway(target_at, target_at.entry, ours);
     const std::string aside = PathOf(target_at, back.aside);
     switch (back.how) {
       case Removal::kRemoved:
       case Removal::kGone:
+      case Removal::kPutBack:  // another's, kept
         return {failed};
-      case Removal::kPutBack:
-        if (back.confirmed) return {failed};
-        return {failed, Leftover::kUnconfirmed, back.why, new_path};
       case Removal::kAside:
-        if (back.confirmed) return {failed, Leftover::kTheirsOfNew, kOk, aside};
+        if (back.what) return {failed, Leftover::kTheirsOfNew, kOk, aside};
         return {failed, Leftover::kUnconfirmed, back.why, aside};
       case Removal::kStuck:
-        return {
-            failed,
-            back.confirmed ? Leftover::kPlaceholder : Leftover::kUnconfirmed,
-            back.why, new_path};
+        return {failed,
+                back.what && ours(*back.what) ? Leftover::kPlaceholder
+                                              : Leftover::kUnconfirmed,
+                back.why, new_path};
       case Removal::kKept:
         return {failed, Leftover::kPlaceholder, back.why, aside};
     }
@@ -504,7 +546,7 @@ RenameResult RenameOntoPlaceholder(const Directory& source_at,
   // Still there, still ours, still empty, as the server says: only then
   // may the rename replace it. Replaced or written into means that the name
   // is taken, and what took it stays, and so does the old name.
-  const std::optional<Entry> now = AskServer(target_at.fd, target_at.entry);
+  const std::optional<Entry> now = AskServer(target_at, target_at.entry);
   if (!now) {
     if (errno == ENOENT) return {{OsError::kReservationLost, 0}};
     return take_back(LastError());
@@ -544,6 +586,9 @@ RenameResult RenameWithoutReplaceFlag(const std::string& from,
     target_at.fd = open_directory(target_at.path);
   if (target_at.fd < 0) return {LastError()};
   const Fd target_dir(target_at.fd == source_at.fd ? -1 : target_at.fd);
+  struct statfs kind;
+  source_at.nfs = target_at.nfs =
+      fstatfs(target_at.fd, &kind) == 0 && kind.f_type == NFS_SUPER_MAGIC;
 
   struct stat source;
   if (fstatat(source_at.fd, source_at.entry.c_str(), &source,

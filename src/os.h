@@ -57,6 +57,10 @@ enum class Leftover {
                  // aside to |left_at| and not put back
   kTheirsOfOld,  // what another program saved under the old name meanwhile,
                  // moved aside to |left_at| and not put back
+  // What bore the old name, moved aside to |left_at|: the file itself or
+  // what another program saved there; which, could not be learnt.
+  kOldUnconfirmed,
+  kFileAside,  // the file itself, moved aside to |left_at| and not put back
 };
 
 // The outcome of a rename. |status| says whether the entry now bears the

@@ -1,0 +1,22 @@
+#!/bin/sh
+# Runs stempix on real kernel file systems, local and shared, in the
+# emulated PC (this host's kernel mounts none of them): see vm/fs_test.py.
+#
+#   vm/fs_test.sh STEMPIX [ROUNDS]
+#
+# ROUNDS is the number of races per file system with a second client (20
+# unless given). The whole run is one boot, bounded to 15 minutes.
+set -eu
+here=$(cd "$(dirname "$0")" && pwd)
+[ $# -ge 1 ] || { echo "usage: vm/fs_test.sh STEMPIX [ROUNDS]" >&2; exit 2; }
+program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+rounds=${2:-20}
+# The program and this folder are shared with the guest at their own paths.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$program" "$here/fs_test.py" "$work/"
+exec "$here/run" -n -t 900 -C "$work" \
+  -m "loop crc32c_generic ext4 xfs btrfs blake2b_generic xxhash_generic
+      vfat exfat nls_utf8 nls_cp437 nfs nfsv3 nfsv4 nfsd cifs cmac
+      sha512_generic ecb gcm ccm ctr ghash_generic seqiv" \
+  python3 "$work/fs_test.py" "$work/$(basename "$program")" "$rounds"
