@@ -14,7 +14,9 @@ BUILD="cmake ninja-build g++ libc6-dev"
 RELEASE="$BUILD g++-mingw-w64-i686 python3 dpkg-dev file git"
 TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
-  fuse3 fusefat dosfstools qemu-system-x86 busybox-static"
+  fuse3 fusefat dosfstools qemu-system-x86 busybox-static
+  nfs-kernel-server rpcbind samba cifs-utils e2fsprogs xfsprogs btrfs-progs
+  exfatprogs iproute2"
 BENCH="$BUILD hyperfine time valgrind python3"
 
 # Installs the Debian packages that are missing: as root, else through sudo,
@@ -67,11 +69,30 @@ in_fresh_prefix() {
 
 test_all() {
   workflow default
+  # The file systems' suite runs in an emulated PC of its own, on one core,
+  # beside everything else, in a process group of its own that goes when a
+  # step fails; its output is kept apart until it ends. See vm/fs_test.py.
+  fs_log=$root/build/file-systems.log
+  setsid "$root/vm/fs_test.sh" "$root/build/default/stempix" > "$fs_log" 2>&1 &
+  fs_pid=$!
+  trap 'kill -- -$fs_pid 2>/dev/null || true' EXIT
+  others
+  trap - EXIT
+  echo "file systems (vm/fs_test.sh, in the emulated PC):"
+  if ! wait $fs_pid; then
+    cat "$fs_log"
+    exit 1
+  fi
+  grep -v '^ok ' "$fs_log"
+}
+
+# Everything but the file systems' suite.
+others() {
   workflow sanitize
   # The shipped 32-bit program runs under 32-bit Wine where the kernel runs
   # 32-bit code; elsewhere its whole suite runs in an emulated PC booted
-  # once, with one round of the concurrency test instead of 20 (a round
-  # takes 50 s there). See vm/README.md.
+  # once, with one round of the concurrency test (a round takes 50 s
+  # there). See vm/README.md.
   if "$root/pkg/can_run_32bit.sh" >/dev/null; then
     in_fresh_prefix win32 workflow win32
   else

@@ -257,17 +257,27 @@ def staged(place):
 
 
 # Races: stempix on A and the other client's exclusive create of the same
-# new name on B, at a random moment within stempix's run.
+# new name on B, at a random moment around the one at which stempix takes
+# the name: some rounds the other client wins, some stempix does, and some
+# fall in between. On the shares the loopback is slowed down as a network
+# is, which widens every window.
 def races(place, rounds):
     day = stamp()
     new = f"f{day}.txt"
-    lost = unreported = 0
-    both = theirs = 0
+    durations = []
+    for _ in range(3):
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        began = time.time()
+        finish(run(place, ["f.txt"]))
+        durations.append(time.time() - began)
+    took = sorted(durations)[1]
+    lost = unreported = both = theirs = 0
     for _ in range(rounds):
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         created = []
-        delay = random.uniform(0, 0.15)
+        delay = random.uniform(0, took)
 
         def other():
             time.sleep(delay)
@@ -291,7 +301,8 @@ def races(place, rounds):
             unreported += 1
     report(lost == 0 and unreported == 0 and both == 0,
            f"{place.name}: {rounds} races with another client's create "
-           f"({theirs} won by it): {lost} lost, {unreported} left unreported",
+           f"({theirs} won by it, a run takes {took * 1000:.0f} ms): "
+           f"{lost} lost, {unreported} left unreported",
            f"{both} both succeeded")
 
 
@@ -418,11 +429,19 @@ def main():
     places += serve_nfs(f"{ext4}/export")
     places.append(serve_smb(f"{ext4}/smb"))
     print(f"set up in {time.time() - started:.0f} s", flush=True)
+    slowed = False
     for place in places:
         began = time.time()
-        plain(place)
-        staged(place)
-        races(place, ROUNDS if place.shared else max(ROUNDS // 4, 5))
+        if place.shared and not slowed:
+            sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
+            slowed = True
+        for phase in (plain, staged,
+                      lambda p: races(p, ROUNDS if p.shared else max(ROUNDS // 4, 5))):
+            try:
+                phase(place)
+            except Exception as error:  # one phase's fault is reported, not fatal
+                report(False, f"{place.name}: {getattr(phase, '__name__', 'races')}",
+                       repr(error))
         print(f"{place.name}: {time.time() - began:.0f} s", flush=True)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0

@@ -18,5 +18,5 @@ cp "$program" "$here/fs_test.py" "$work/"
 exec "$here/run" -n -t 900 -C "$work" \
   -m "loop crc32c_generic ext4 xfs btrfs blake2b_generic xxhash_generic
       vfat exfat nls_utf8 nls_cp437 nfs nfsv3 nfsv4 nfsd cifs cmac
-      sha512_generic ecb gcm ccm ctr ghash_generic seqiv" \
+      sha512_generic ecb gcm ccm ctr ghash_generic seqiv sch_netem" \
   python3 "$work/fs_test.py" "$work/$(basename "$program")" "$rounds"
