@@ -58,10 +58,13 @@ class Place:
         """Empties the folder through mount A, as a user would."""
         for entry in os.listdir(self.a):
             path = os.path.join(self.a, entry)
-            if os.path.isdir(path) and not os.path.islink(path):
-                shutil.rmtree(path)
-            else:
-                os.unlink(path)
+            try:
+                if os.path.isdir(path) and not os.path.islink(path):
+                    shutil.rmtree(path)
+                else:
+                    os.unlink(path)
+            except FileNotFoundError:  # an NFS client's own .nfs... name
+                pass
         os.listdir(self.b)
 
     def tree(self):
@@ -256,11 +259,11 @@ def staged(place):
            f"{code} {err} {tree}")
 
 
-# Races: stempix on A and the other client's exclusive create of the same
-# new name on B, at a random moment around the one at which stempix takes
-# the name: some rounds the other client wins, some stempix does, and some
-# fall in between. On the shares the loopback is slowed down as a network
-# is, which widens every window.
+# Races: while stempix runs on A, the other client keeps trying to create
+# the same new name exclusively on B, from a random moment in the first
+# half of the run on, until it has the name or stempix has ended. Either of
+# them may get the name; neither may lose what it has. On the shares the
+# loopback is slowed down as a network is, which widens every window.
 def races(place, rounds):
     day = stamp()
     new = f"f{day}.txt"
@@ -273,21 +276,32 @@ def races(place, rounds):
         durations.append(time.time() - began)
     took = sorted(durations)[1]
     lost = unreported = both = theirs = 0
+    troubles = set()
     for _ in range(rounds):
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
-        created = []
-        delay = random.uniform(0, took)
+        created, problems = [], []
+        delay = random.uniform(0, took / 2)
+        ended = threading.Event()
 
         def other():
             time.sleep(delay)
-            created.append(exclusive_create(os.path.join(place.b, new), "COMP"))
+            while not ended.is_set():
+                try:
+                    if exclusive_create(os.path.join(place.b, new), "COMP"):
+                        created.append(True)
+                        return
+                except OSError as error:  # the client's own trouble: once more
+                    problems.append(error.errno)
+            created.append(False)
 
         thread = threading.Thread(target=other)
         process = run(place, ["f.txt"])
         thread.start()
         code, err = finish(process)
+        ended.set()
         thread.join()
+        troubles.update(errno.errorcode.get(e, str(e)) for e in problems)
         tree = place.tree()
         contents = sorted(tree.values())
         if created[0]:
@@ -303,7 +317,7 @@ def races(place, rounds):
            f"{place.name}: {rounds} races with another client's create "
            f"({theirs} won by it, a run takes {took * 1000:.0f} ms): "
            f"{lost} lost, {unreported} left unreported",
-           f"{both} both succeeded")
+           f"{both} both succeeded; the other client met {sorted(troubles)}")
 
 
 def mount_images():
@@ -435,13 +449,12 @@ def main():
         if place.shared and not slowed:
             sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
             slowed = True
-        for phase in (plain, staged,
-                      lambda p: races(p, ROUNDS if p.shared else max(ROUNDS // 4, 5))):
+        rounds = ROUNDS if place.shared else max(ROUNDS // 4, 5)
+        for phase in (plain, staged, lambda p: races(p, rounds)):
             try:
                 phase(place)
             except Exception as error:  # one phase's fault is reported, not fatal
-                report(False, f"{place.name}: {getattr(phase, '__name__', 'races')}",
-                       repr(error))
+                report(False, f"{place.name}: a phase ended early", repr(error))
         print(f"{place.name}: {time.time() - began:.0f} s", flush=True)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
