@@ -68,6 +68,8 @@ in_fresh_prefix() {
 }
 
 test_all() {
+  # Every suite runs here: a test that would skip fails instead.
+  export STEMPIX_NO_SKIPS=1
   workflow default
   # The file systems' suite runs in an emulated PC of its own, on one core,
   # beside everything else, in a process group of its own that goes when a

@@ -17,7 +17,12 @@ direct="cmake ninja-build g++ libc6-dev g++-mingw-w64-i686 python3 dpkg-dev"
 echo "Format: 1.0"
 echo "Source: stempix"
 sed -n 's/^project(stempix VERSION \([0-9.]*\).*/Version: \1/p' CMakeLists.txt
-echo "Commit: $(git rev-parse HEAD)"
+# A build of uncommitted changes says so: its bytes are not the commit's.
+if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
+  echo "Commit: $(git rev-parse HEAD) (with uncommitted changes)"
+else
+  echo "Commit: $(git rev-parse HEAD)"
+fi
 echo "Source-Date-Epoch: $(git log -1 --format=%ct)"
 echo "Build-Architecture: $(dpkg --print-architecture)"
 echo "Build-Origin: $(. /etc/os-release && echo "$PRETTY_NAME")"

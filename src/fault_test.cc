@@ -26,8 +26,9 @@ class FaultTest : public ProgramTest {
     static const bool can_trace =
         std::system("strace -qq -o /dev/null true >/dev/null 2>&1") == 0;
     if (!can_trace)
-      GTEST_SKIP() << "strace cannot trace here: not installed, or ptrace "
-                      "is not allowed";
+      STEMPIX_SKIP(
+          "strace cannot trace here: not installed, or ptrace "
+          "is not allowed");
     ProgramTest::SetUp();
     log_ = dir_.string() + ".strace";
   }
@@ -554,7 +555,7 @@ TEST_F(FaultTest, AnOutputThatTakesNothingWithoutAnErrorEndsTheRun) {
 TEST_F(FaultTest, AZoneFileThatCannotBeOpenedIsAClockFailure) {
   // No descriptor free for the zone file, as under "ulimit -n 3".
   if (!fs::exists("/etc/localtime"))
-    GTEST_SKIP() << "this system has no /etc/localtime";
+    STEMPIX_SKIP("this system has no /etc/localtime");
   Write("a.txt", "mine");
   RunOptions options =
       Traced({"openat:error=EMFILE", "open:error=EMFILE"}, {"/etc/localtime"});

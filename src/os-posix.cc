@@ -218,8 +218,8 @@ std::optional<Entry> AskServer(const Directory& at, const std::string& name) {
       return std::nullopt;
     }
   }
-  return Entry{makedev(x.stx_dev_major, x.stx_dev_minor), x.stx_ino,
-               x.stx_mode, x.stx_nlink, static_cast<off_t>(x.stx_size)};
+  return Entry{makedev(x.stx_dev_major, x.stx_dev_minor), x.stx_ino, x.stx_mode,
+               x.stx_nlink, static_cast<off_t>(x.stx_size)};
 }
 
 bool SameEntry(const Entry& a, const Entry& b) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -47,6 +48,19 @@ inline std::set<std::string> StampsBetween(std::time_t from, std::time_t to,
   }
   return stamps;
 }
+
+// A test that cannot run here is skipped; where the caller asked that every
+// test run (./mk test sets STEMPIX_NO_SKIPS), it fails and says why, so that
+// a suite that did not run never passes as green.
+inline bool SkipsAreFailures() {
+  const char* value = std::getenv("STEMPIX_NO_SKIPS");
+  return value != nullptr && *value != '\0';
+}
+#define STEMPIX_SKIP(why)                                          \
+  do {                                                             \
+    if (SkipsAreFailures()) GTEST_FAIL() << "cannot run: " << why; \
+    GTEST_SKIP() << why;                                           \
+  } while (false)
 
 class ProgramTest : public testing::Test {
  protected:

@@ -192,12 +192,12 @@ class FuseTest : public ProgramTest {
 
 TEST_F(FuseTest, OnBindfsWhichRefusesTheAtomicFlag) {
   if (const std::string why = CannotMount("bindfs"); !why.empty())
-    GTEST_SKIP() << why;
+    STEMPIX_SKIP(why);
   fs::create_directory(Path("lower"));
   fs::create_directory(Path("mnt"));
   if (!Mount("bindfs '" + Path("lower").string() + "' '" +
              Path("mnt").string() + "'"))
-    GTEST_SKIP() << "bindfs could not mount here";
+    STEMPIX_SKIP("bindfs could not mount here");
   // The flag is refused, so the program must take its fallback.
   std::ofstream(Path("mnt/probe")) << "x";
   ASSERT_NE(renameat2(AT_FDCWD, Path("mnt/probe").c_str(), AT_FDCWD,
@@ -210,12 +210,12 @@ TEST_F(FuseTest, OnBindfsWhichRefusesTheAtomicFlag) {
 
 TEST_F(FuseTest, OnFatWhichKnowsNoRenameOntoAFolderNorPermissions) {
   if (const std::string why = CannotMount("fusefat mkfs.fat"); !why.empty())
-    GTEST_SKIP() << why << " (fusefat, dosfstools)";
+    STEMPIX_SKIP(why << " (fusefat, dosfstools)");
   fs::create_directory(Path("mnt"));
   const std::string image = Path("fat.img").string();
   if (!Mount("mkfs.fat -C '" + image + "' 2048 && fusefat -o rw+ '" + image +
              "' '" + Path("mnt").string() + "'"))
-    GTEST_SKIP() << "fusefat could not mount here";
+    STEMPIX_SKIP("fusefat could not mount here");
   // fusefat itself loses what a renamed folder holds (mv shows it too), so
   // the folder here is empty.
   ExpectStampsWithoutReplacing("mnt", false);

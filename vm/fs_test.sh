@@ -4,13 +4,13 @@
 #
 #   vm/fs_test.sh STEMPIX [ROUNDS]
 #
-# ROUNDS is the number of races per file system with a second client (20
+# ROUNDS is the number of races per share with a second client (30
 # unless given). The whole run is one boot, bounded to 15 minutes.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || { echo "usage: vm/fs_test.sh STEMPIX [ROUNDS]" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-rounds=${2:-20}
+rounds=${2:-30}
 # The program and this folder are shared with the guest at their own paths.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
