@@ -2,7 +2,10 @@
 
 namespace {
 
-constexpr std::size_t kNone = std::string_view::npos;
+constexpr std::size_t kNotFound = std::string_view::npos;
+
+// What ends the search for the last stop in a name.
+enum class Stop { kDelimiter, kDotOrDelimiter };
 
 // Calls |visit(position, length)| for each character of |name|: one byte,
 // or two for a double-byte character, whose second byte is then never taken
@@ -19,14 +22,15 @@ void ForEachCharacter(std::string_view name, const NameRules& rules,
   }
 }
 
-// Position of the last byte of |name| that is a delimiter (or, with
-// |dot_counts|, a dot).
+// Position of the last byte of |name| that is an element delimiter, or with
+// Stop::kDotOrDelimiter also a dot.
 std::size_t FindLastStop(std::string_view name, const NameRules& rules,
-                         bool dot_counts) {
-  std::size_t last = kNone;
+                         Stop stop_at) {
+  const bool dot_counts = stop_at == Stop::kDotOrDelimiter;
+  std::size_t last = kNotFound;
   ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
     if (length == 1 && ((dot_counts && name[i] == '.') ||
-                        rules.delimiters.find(name[i]) != kNone))
+                        rules.element_delimiters.find(name[i]) != kNotFound))
       last = i;
   });
   return last;
@@ -46,27 +50,29 @@ std::string_view WithoutTrailing(std::string_view name, const NameRules& rules,
 }  // namespace
 
 NameParts SplitName(std::string_view name, const NameRules& rules) {
-  const std::size_t stop = FindLastStop(name, rules, true);
+  const std::size_t stop = FindLastStop(name, rules, Stop::kDotOrDelimiter);
   const std::size_t cut =
-      stop != kNone && name[stop] == '.' ? stop : name.size();
+      stop != kNotFound && name[stop] == '.' ? stop : name.size();
   return {std::string(name.substr(0, cut)), std::string(name.substr(cut))};
 }
 
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules) {
-  return WithoutTrailing(
-      name, rules, [&](char c) { return rules.separators.find(c) != kNone; });
+  return WithoutTrailing(name, rules, [&](char c) {
+    return rules.directory_separators.find(c) != kNotFound;
+  });
 }
 
 std::string_view AsResolved(std::string_view name, const NameRules& rules) {
-  if (!rules.drops_trailing_dots || IsVerbatimName(name)) return name;
+  if (!rules.drops_trailing_dots_and_blanks || IsVerbatimName(name))
+    return name;
   return WithoutTrailing(name, rules,
                          [](char c) { return c == '.' || c == ' '; });
 }
 
 std::size_t LastElementStart(std::string_view name, const NameRules& rules) {
-  const std::size_t stop = FindLastStop(name, rules, false);
-  return stop == kNone ? 0 : stop + 1;
+  const std::size_t stop = FindLastStop(name, rules, Stop::kDelimiter);
+  return stop == kNotFound ? 0 : stop + 1;
 }
 
 bool NamesAnEntry(std::string_view name, const NameRules& rules) {

@@ -7,25 +7,35 @@
 
 // How a host spells its names.
 struct NameRules {
-  // Bytes that separate the elements of a path; the extension never reaches
-  // back past one of them.
-  std::string_view delimiters;
+  // Bytes that separate the elements of a path, a drive's colon among them;
+  // the extension never reaches back past one of them.
+  std::string_view element_delimiters;
   // Tells the first byte of a double-byte character, whose second byte is
   // then never taken for a dot or a delimiter. Null on single-byte hosts.
   bool (*is_lead_byte)(unsigned char byte);
   // The delimiters that separate directories, and so may also end a name
   // that means a directory, as "reports.d/" does.
-  std::string_view separators;
+  std::string_view directory_separators;
   // True where the system drops the dots and blanks at the end of a name's
   // last element, as Windows does but for "\\?\" names: "report.txt."
   // names report.txt.
-  bool drops_trailing_dots = false;
+  bool drops_trailing_dots_and_blanks = false;
 };
 
-inline constexpr NameRules kPosixNameRules{"/", nullptr, "/", false};
+inline constexpr NameRules kPosixNameRules{
+    .element_delimiters = "/",
+    .is_lead_byte = nullptr,
+    .directory_separators = "/",
+    .drops_trailing_dots_and_blanks = false,
+};
 // Windows in a single-byte code page; the host adds the lead bytes of its
 // code page where it has double-byte characters.
-inline constexpr NameRules kWindowsNameRules{"\\:/", nullptr, "\\/", true};
+inline constexpr NameRules kWindowsNameRules{
+    .element_delimiters = "\\:/",
+    .is_lead_byte = nullptr,
+    .directory_separators = "\\/",
+    .drops_trailing_dots_and_blanks = true,
+};
 
 // A name cut in two: the extension is empty or starts at the last dot of the
 // last element; the stem is everything before it.

@@ -13,8 +13,12 @@ bool IsShiftJisLeadByte(unsigned char byte) {
   return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
 }
 constexpr NameRules kShiftJisRules{
-    kWindowsNameRules.delimiters, IsShiftJisLeadByte,
-    kWindowsNameRules.separators, kWindowsNameRules.drops_trailing_dots};
+    .element_delimiters = kWindowsNameRules.element_delimiters,
+    .is_lead_byte = IsShiftJisLeadByte,
+    .directory_separators = kWindowsNameRules.directory_separators,
+    .drops_trailing_dots_and_blanks =
+        kWindowsNameRules.drops_trailing_dots_and_blanks,
+};
 
 struct SplitCase {
   const char* name;
@@ -165,7 +169,8 @@ std::string ModelExtension(const std::string& name, const NameRules& rules) {
         extension += characters[j];
       return extension;
     }
-    if (c.size() == 1 && rules.delimiters.find(c[0]) != std::string::npos)
+    if (c.size() == 1 &&
+        rules.element_delimiters.find(c[0]) != std::string::npos)
       return "";
   }
   return "";

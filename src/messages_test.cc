@@ -29,12 +29,12 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
              "'a.txt' ist unveraendert, aber der leere Platzhalter "
              "'a-20261215.txt' liess sich nicht entfernen: wird gerade "
              "benutzt");
-  expect({io, Leftover::kUnconfirmed, {OsError::kOther, 116}, "d/.stempix-1"},
+  expect({io, Leftover::kUnconfirmed, busy, "d/.stempix-1"},
          failed +
              "'a.txt' ist unveraendert; ob 'd/.stempix-1' der leere "
              "Platzhalter dieses Laufs ist oder was ein anderes "
              "Programm an seine Stelle setzte, liess sich nicht "
-             "feststellen: Systemfehler 116 (ESTALE)");
+             "feststellen: wird gerade benutzt");
   expect({io, Leftover::kSecondName, busy, "a-20261215.txt"},
          failed +
              "die Datei traegt nun auch den Namen 'a-20261215.txt': "
@@ -53,12 +53,11 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
          "anderes Programm unterdessen unter 'a.txt' ablegte, liegt nun "
          "unter 'd/.stempix-3'");
-  expect(
-      {kOk, Leftover::kOldUnconfirmed, {OsError::kOther, 116}, "d/.stempix-4"},
-      "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was zuletzt "
-      "'a.txt' hiess, liegt nun unter 'd/.stempix-4'; ob es die Datei "
-      "selbst ist oder was ein anderes Programm unterdessen dort ablegte, "
-      "liess sich nicht feststellen: Systemfehler 116 (ESTALE)");
+  expect({kOk, Leftover::kOldUnconfirmed, busy, "d/.stempix-4"},
+         "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was zuletzt "
+         "'a.txt' hiess, liegt nun unter 'd/.stempix-4'; ob es die Datei "
+         "selbst ist oder was ein anderes Programm unterdessen dort ablegte, "
+         "liess sich nicht feststellen: wird gerade benutzt");
 }
 
 TEST(MessagesTest, ReasonsFitWhatFailed) {

@@ -229,8 +229,9 @@ std::optional<std::string> LongForm(std::string_view name) {
 }
 
 NameRules HostNameRules() {
-  return {kWindowsNameRules.delimiters, IsLeadByte,
-          kWindowsNameRules.separators, kWindowsNameRules.drops_trailing_dots};
+  NameRules rules = kWindowsNameRules;
+  rules.is_lead_byte = IsLeadByte;
+  return rules;
 }
 
 std::string ErrorCodeName(int) { return ""; }

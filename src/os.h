@@ -36,7 +36,7 @@ enum class OsError {
   kReservationLost,    // another program removed the new name's placeholder
   kFileSystemRefuses,  // EXDEV within one directory: the file system will
                        // not move this entry (an overlay's lower layer)
-  kOther,
+  kOther,  // stays last: the messages' test walks every reason up to it
 };
 
 struct OsStatus {
