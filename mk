@@ -3,7 +3,7 @@
 # builds, runs, tests, releases or benchmarks through CMake's workflow
 # presets (CMakePresets.json).
 #
-#   ./mk run [NAME [/time]]   build stempix and run it, here, on NAME
+#   ./mk run NAME [/time]     build stempix and run it, here, on NAME
 #   ./mk test                 build and run every test
 #   ./mk release              build the release files into build/packages
 #   ./mk bench                time stempix against mv -n and the shell

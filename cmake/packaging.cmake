@@ -8,6 +8,24 @@ if(WIN32)
 else()
   include(GNUInstallDirs)
   install(TARGETS stempix RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The manual page is dated by the last commit, as the release's time
+  # stamps are (SOURCE_DATE_EPOCH, which string(TIMESTAMP) reads).
+  set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
+  if(NOT saved_epoch)
+    execute_process(COMMAND git log -1 --format=%ct
+                    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
+                    OUTPUT_VARIABLE commit_time
+                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(commit_time)
+      set(ENV{SOURCE_DATE_EPOCH} "${commit_time}")
+    endif()
+  endif()
+  string(TIMESTAMP STEMPIX_MAN_DATE "%Y-%m-%d" UTC)
+  if(saved_epoch)
+    set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+  else()
+    unset(ENV{SOURCE_DATE_EPOCH})
+  endif()
   configure_file(doc/stempix.1.in ${CMAKE_BINARY_DIR}/stempix.1 @ONLY)
   install(FILES ${CMAKE_BINARY_DIR}/stempix.1
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

@@ -10,23 +10,37 @@
 set -euo pipefail
 exe=$1
 fail() { echo "wow64_test: $*" >&2; exit 1; }
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+tmp=$(mktemp -d) own_prefix= windows=
+name=stempix-wow64-$$
+# One cleanup for all: the test's files, and a prefix of its own with its
+# wineserver.
+cleanup() {
+  [ -z "$windows" ] || rm -f "$windows"/system32/$name* "$windows"/syswow64/$name*
+  [ -z "$own_prefix" ] || wineserver -k 2>/dev/null || true
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
 # The test run's prefix where it is a 64-bit one, else one of its own.
 if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
   export WINEPREFIX=$tmp/prefix WINEARCH=win64
-  trap 'wineserver -k 2>/dev/null; rm -rf "$tmp"' EXIT
+  own_prefix=yes
   WINEDEBUG=-all wine64 wineboot --init > "$tmp/boot.log" 2>&1 ||
     { cat "$tmp/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
 fi
 windows=$WINEPREFIX/drive_c/windows
-today=$(date +%Y%m%d)
-name=stempix-wow64-$$
-trap 'rm -f "$windows"/system32/$name* "$windows"/syswow64/$name*' EXIT
 
-run() {  # the name to give, as Windows spells it
+# Runs stempix on the name, as Windows spells it, and sets |today| to the
+# date it stamps: the program reads its own clock, so a run across midnight
+# may give either day's.
+run() {
+  local before
+  before=$(date +%Y%m%d)
   WINEDEBUG=-all /usr/lib/wine/wine "$exe" "$1" > "$tmp/out" 2>&1 ||
     { cat "$tmp/out" >&2; fail "stempix $1 failed"; }
+  today=$(date +%Y%m%d)
+  stem=${1##*\\}
+  stem=${stem%.*}
+  [ -e "$windows/system32/$stem-$today.${1##*.}" ] || today=$before
 }
 
 # The same name in both folders: only the one in System32 gets the stamp.

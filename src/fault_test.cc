@@ -46,15 +46,18 @@ class FaultTest : public ProgramTest {
   // A run in which each of |faults| holds for the system call it names;
   // with |watched| names, only for calls that name one of them (the count
   // of "when=" then counts only those). TZ is a rule, so the run reads no
-  // zone file. The calls go to a log that AwaitCall reads.
+  // zone file. The calls go to |log|, unless given the one that AwaitCall
+  // reads.
   RunOptions Traced(const std::vector<std::string>& faults,
-                    const std::vector<std::string>& watched = {}) const {
+                    const std::vector<std::string>& watched = {},
+                    const std::string& log = "") const {
     RunOptions options = Here();
     options.tz = "UTC0";
     // LeakSanitizer cannot work under ptrace: the sanitizer build runs
     // without it here.
-    options.wrapper = {"strace",      "-qq", "-o",
-                       log_.string(), "-E",  "ASAN_OPTIONS=detect_leaks=0"};
+    options.wrapper = {"strace", "-qq",
+                       "-o",     log.empty() ? log_.string() : log,
+                       "-E",     "ASAN_OPTIONS=detect_leaks=0"};
     for (const std::string& name : watched) {
       options.wrapper.push_back("-P");
       options.wrapper.push_back(name);
@@ -155,6 +158,25 @@ TEST_F(FaultTest, FallbackRenamesAndNeverReplaces) {
                           {"file.txt", "new file"},
                           {"dir.d", "<dir>"},
                           {"dir.d/inside", "new inside"}}));
+  }
+}
+
+TEST_F(FaultTest, ADanglingLinkTakesTheNameAsAnyEntryDoes) {
+  // A symbolic link under the new name that leads nowhere is an entry all
+  // the same: neither the link nor the placeholder goes through it.
+  for (const std::vector<std::string>& fallback : kFallbacks) {
+    SCOPED_TRACE(fallback.back());
+    Empty();
+    Write("a.txt", "mine");
+    const std::string dated = Dated("a", ".txt").front();
+    fs::create_symlink("nowhere", Path(dated));
+    const ProcessResult result = RunProgram({"a.txt"}, Traced(fallback));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(": der neue Name ist bereits vergeben\n"))
+        << result.err;
+    EXPECT_EQ(fs::read_symlink(Path(dated)), "nowhere");
+    EXPECT_FALSE(fs::exists(Path("nowhere")));
+    EXPECT_EQ(Read("a.txt"), "mine");
   }
 }
 
@@ -510,12 +532,9 @@ TEST_F(FaultTest, ASecondRunRefusesThePlaceholderOfTheFirst) {
   const ProcessResult first = RunProgramWhile(
       {"f.txt"}, Traced(NoLinks({"renameat:delay_enter=1000000"})), [&] {
         AwaitEntries(2);
-        RunOptions plain = Here();
-        plain.wrapper = {"strace", "-qq",
-                         "-o",     "/dev/null",
-                         "-E",     "ASAN_OPTIONS=detect_leaks=0",
-                         "-e",     std::string("inject=") + kNoFlag};
-        second = RunProgram({dated.front()}, plain);
+        // Its own log: the first run's is still being written.
+        second =
+            RunProgram({dated.front()}, Traced({kNoFlag}, {}, "/dev/null"));
       });
   EXPECT_EQ(first.exit_code, 0) << first.err;
   EXPECT_EQ(second.exit_code, 2);

@@ -29,10 +29,6 @@
 
 namespace {
 
-// How long a write may make no progress on an output that does not block
-// before it counts as failed.
-constexpr int kStalledWriteMilliseconds = 2000;
-
 OsStatus FromErrno(int code) {
   switch (code) {
     case ENOENT:

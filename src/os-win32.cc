@@ -14,10 +14,6 @@
 
 namespace {
 
-// How long a write may make no progress on an output that does not block
-// before it counts as failed.
-constexpr DWORD kStalledWriteMilliseconds = 2000;
-
 OsStatus FromWindowsError(DWORD code) {
   const int number = static_cast<int>(code);
   switch (code) {
@@ -79,7 +75,8 @@ OsStatus WriteAll(DWORD which, std::string_view text) {
     }
     // A pipe in no-wait mode that nobody reads takes nothing and reports
     // success: wait for room, but not for ever.
-    if (GetTickCount() - stalled_since >= kStalledWriteMilliseconds)
+    if (GetTickCount() - stalled_since >=
+        static_cast<DWORD>(kStalledWriteMilliseconds))
       return {OsError::kOutputStalled, 0};
     Sleep(10);
   }

@@ -111,6 +111,10 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 // when none came.
 void EndIfStopped();
 
+// How long a write may make no progress on an output that does not block
+// before it counts as failed.
+inline constexpr int kStalledWriteMilliseconds = 2000;
+
 // Writes all of |text| to standard output.
 OsStatus WriteStdout(std::string_view text);
 

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "scoped_tz.h"
 #include "test_process.h"
 
 #ifdef _WIN32

@@ -1,4 +1,4 @@
-// A time zone for the length of a test.
+// A time zone for the length of a test, on POSIX hosts.
 #ifndef STEMPIX_SCOPED_TZ_H_
 #define STEMPIX_SCOPED_TZ_H_
 
@@ -20,11 +20,7 @@ class ScopedTz {
     if (saved_) {
       Set(*saved_);
     } else {
-#ifdef _WIN32
-      _putenv("TZ=");
-#else
       unsetenv("TZ");
-#endif
       tzset();
     }
   }
@@ -33,11 +29,7 @@ class ScopedTz {
 
  private:
   static void Set(const std::string& tz) {
-#ifdef _WIN32
-    _putenv(("TZ=" + tz).c_str());
-#else
     setenv("TZ", tz.c_str(), 1);
-#endif
     tzset();
   }
   std::optional<std::string> saved_;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "program_test.h"
+#include "scoped_tz.h"
 
 namespace fs = std::filesystem;
 
