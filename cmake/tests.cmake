@@ -24,7 +24,7 @@ elseif(NOT WIN32)
                                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
                             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                            ${STEMPIX_SUMMARY_ASCII})
+                            ${STEMPIX_SUMMARY_ASCII} ${STEMPIX_COMPANY})
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The zip ships the 32-bit build.
   add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh

@@ -2,9 +2,9 @@
 # Builds the .deb from a build, checks its control fields and file list,
 # extracts it and runs the program from there, and lints it.
 #
-#   pkg/deb_test.sh BUILD_DIR VERSION SUMMARY
+#   pkg/deb_test.sh BUILD_DIR VERSION SUMMARY AUTHORS
 set -euo pipefail
-build=$1 version=$2 summary=$3
+build=$1 version=$2 summary=$3 authors=$4
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail() { echo "deb_test: $*" >&2; exit 1; }
@@ -31,6 +31,16 @@ expected=$(printf '%s\n' ./usr/bin/stempix \
 [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
 
 dpkg-deb -x "$deb" "$tmp/root"
+# The changelog and the copyright file are written by hand: they name the
+# version and the authors that CMakeLists.txt sets.
+doc=$tmp/root/usr/share/doc/stempix
+changelog=$(gzip -dc "$doc/changelog.gz")
+[[ $(head -n 1 <<< "$changelog") == "stempix ($version) "* ]] ||
+  fail "changelog names another version: $(head -n 1 <<< "$changelog")"
+grep -q "^ -- $authors <" <<< "$changelog" ||
+  fail "changelog names other authors than '$authors'"
+grep -q "^Copyright: [0-9]* $authors\$" "$doc/copyright" ||
+  fail "copyright names other authors than '$authors'"
 program=$tmp/root/usr/bin/stempix
 # No shared library needed, so no Depends either.
 needed=$(readelf -d "$program" | grep NEEDED || true)
