@@ -67,43 +67,62 @@ in_fresh_prefix() {
   return $status
 }
 
+# Starts a suite in the background, in a process group of its own, its
+# output kept in LOG until it ends: in_background LOG COMMAND... (the
+# group's id goes to $started)
+in_background() {
+  log=$1
+  shift
+  setsid "$@" > "$log" 2>&1 &
+  started=$!
+  groups="$groups $started"
+}
+
+# Waits for a suite started by in_background; shows its whole output if it
+# failed, else what it says besides its passed checks.
+await() {  # pid, log, title
+  echo "$3:"
+  if ! wait "$1"; then
+    cat "$2"
+    echo "mk: $3 failed" >&2
+    exit 1
+  fi
+  grep -v -e '^ok ' -e 'Passed' -e '^ *Start ' "$2"
+}
+
 test_all() {
   # Every suite runs here: a test that would skip fails instead.
   export STEMPIX_NO_SKIPS=1
+  # The suites in emulated PCs run beside the others, each on one core;
+  # a step that fails takes them with it.
+  groups=
+  trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done' EXIT
   workflow default
-  # The file systems' suite runs in an emulated PC of its own, on one core,
-  # beside everything else, in a process group of its own that goes when a
-  # step fails; its output is kept apart until it ends. See vm/fs_test.py.
+  # The file systems' suite: see vm/fs_test.py.
   fs_log=$root/build/file-systems.log
-  setsid "$root/vm/fs_test.sh" "$root/build/default/stempix" > "$fs_log" 2>&1 &
-  fs_pid=$!
-  trap 'kill -- -$fs_pid 2>/dev/null || true' EXIT
-  others
-  trap - EXIT
-  echo "file systems (vm/fs_test.sh, in the emulated PC):"
-  if ! wait $fs_pid; then
-    cat "$fs_log"
-    exit 1
-  fi
-  grep -v '^ok ' "$fs_log"
-}
-
-# Everything but the file systems' suite.
-others() {
-  workflow sanitize
+  in_background "$fs_log" "$root/vm/fs_test.sh" "$root/build/default/stempix"
+  fs_pid=$started
   # The shipped 32-bit program runs under 32-bit Wine where the kernel runs
   # 32-bit code; elsewhere its whole suite runs in an emulated PC booted
   # once, with one round of the concurrency test (a round takes 50 s
   # there). See vm/README.md.
+  win32_pid=
   if "$root/pkg/can_run_32bit.sh" >/dev/null; then
     in_fresh_prefix win32 workflow win32
   else
     workflow win32-build
-    (cd "$root" &&
-      vm/run -C . env STEMPIX_CONCURRENT_ROUNDS=1 ctest --preset win32)
+    win32_log=$root/build/win32-guest.log
+    in_background "$win32_log" "$root/vm/run" -C "$root" \
+      env STEMPIX_CONCURRENT_ROUNDS=1 ctest --preset win32
+    win32_pid=$started
   fi
+  workflow sanitize
   in_fresh_prefix win64 workflow win64
   "$root/pkg/release_test.sh"
+  [ -z "$win32_pid" ] ||
+    await "$win32_pid" "$win32_log" "win32 (in the emulated PC)"
+  await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
+  trap - EXIT
 }
 
 task=${1:-}

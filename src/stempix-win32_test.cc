@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// |text| from UTF-8 in UTF-16.
-std::wstring Wide(const std::string& text) {
-  return fs::path(std::u8string(text.begin(), text.end())).wstring();
-}
-
 // The short alias of the entry at |path|, or "" where it has none.
 std::wstring AliasOf(const fs::path& path) {
   std::wstring alias(MAX_PATH, L'\0');
@@ -137,10 +132,7 @@ TEST_F(ProgramTest, AShortAliasKeepsTheLongName) {
   for (const std::string long_name :
        {"report 2024.final.xlsx", "longfilename.txt"}) {
     Write(long_name, "x");
-    std::wstring alias(MAX_PATH, L'\0');
-    alias.resize(
-        GetShortPathNameW(Path(long_name).c_str(), alias.data(), MAX_PATH));
-    const std::string short_name = Utf8(fs::path(alias).filename());
+    const std::string short_name = Utf8(AliasOf(Path(long_name)));
     ASSERT_NE(short_name, long_name);
     const std::size_t dot = long_name.rfind('.');
     ExpectRenamed({short_name}, long_name, long_name.substr(0, dot),
@@ -226,6 +218,23 @@ TEST_F(ProgramTest, DeviceNamesGetARenameReason) {
       << result.err;
   // Only a \\?\ name reaches the file again.
   EXPECT_TRUE(fs::remove(fs::path(Wide(folder + "nul.txt"))));
+}
+
+TEST_F(ProgramTest, AFileHeldOpenWithoutDeleteSharingIsBusy) {
+  // The most common refusal on Windows: another program, an editor or a
+  // viewer, holds the file open and shares it for reading only.
+  Write("open.txt", "mine");
+  const HANDLE held =
+      CreateFileW(Path("open.txt").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const ProcessResult result = Run({"open.txt"});
+  CloseHandle(held);
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(
+      result.err.ends_with(" umbenannt werden: wird gerade benutzt\r\n"))
+      << result.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"open.txt", "mine"}}));
 }
 
 }  // namespace

@@ -76,17 +76,6 @@ void MakeStalledPipe(HANDLE& read_end, HANDLE& write_end) {
       break;
 }
 
-// |text| from UTF-8 in UTF-16.
-std::wstring Wide(const std::string& text) {
-  if (text.empty()) return std::wstring();
-  const int size = MultiByteToWideChar(
-      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                      wide.data(), size);
-  return wide;
-}
-
 std::shared_ptr<Child> StartLine(const std::wstring& line,
                                  const RunOptions& options) {
   HANDLE out_read = nullptr, out_write = nullptr;
@@ -184,4 +173,15 @@ ProcessResult Finish(const std::shared_ptr<Child>& running) {
   result.exit_code = static_cast<int>(code);
   CloseHandle(child.process);
   return result;
+}
+
+// |text| from UTF-8 in UTF-16.
+std::wstring Wide(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size = MultiByteToWideChar(
+      CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      wide.data(), size);
+  return wide;
 }

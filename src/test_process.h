@@ -58,6 +58,9 @@ std::vector<ProcessResult> RunConcurrently(
 // The program's path in double quotes, as a command line begins.
 std::string QuotedProgram();
 
+// |text| from UTF-8 in UTF-16.
+std::wstring Wide(const std::string& text);
+
 // Runs the program with |line| as its whole raw command line, its own name
 // included; the program itself is named apart, as the application name, so
 // that |line| may begin in any way.
