@@ -2,9 +2,12 @@
 #ifndef STEMPIX_COMMAND_LINE_H_
 #define STEMPIX_COMMAND_LINE_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "dated_name.h"
 
 // Where the arguments begin in a raw command line as Windows hands it over
 // (UTF-16 or 8-bit). The program's own name follows Windows' rule, not the
@@ -56,5 +59,22 @@ std::vector<std::basic_string<Char>> SplitArguments(
 
 // True for "/time" in any mix of ASCII capitals and small letters.
 bool IsTimeOption(std::string_view argument);
+
+// How many of |count| arguments a run uses: the name, and the second only
+// when it is the last, as it may then be the option. The others are
+// ignored, and need not even be read.
+std::size_t UsedArguments(std::size_t count);
+
+// What one run is asked to do.
+struct Request {
+  std::string name;              // the first argument, exactly as given
+  bool with_time = false;        // "/time" is the one and only second one
+  bool means_directory = false;  // |name| ends in a directory separator
+};
+
+// The request that |arguments| (those after the program's own name) make
+// of a run; nothing when there are none, and the usage is due.
+std::optional<Request> ReadRequest(const std::vector<std::string>& arguments,
+                                   const NameRules& rules);
 
 #endif  // STEMPIX_COMMAND_LINE_H_

@@ -50,3 +50,35 @@ TEST(IsTimeOptionTest, AnyAsciiCaseOfExactlyTheOption) {
                          "/time ", "//time", "/t\xc4me", "/tIme\n"})
     EXPECT_FALSE(IsTimeOption(no)) << no;
 }
+
+TEST(ReadRequestTest, TheNameTheOptionAndWhetherADirectoryIsMeant) {
+  EXPECT_FALSE(ReadRequest({}, kPosixNameRules).has_value());
+  struct Case {
+    Arguments arguments;
+    bool with_time, means_directory;
+  };
+  const Case cases[] = {
+      {{"a.txt"}, false, false},
+      {{"a.txt", "/TIME"}, true, false},
+      // The option counts only as the one and only second argument.
+      {{"a.txt", "/time", "x"}, false, false},
+      {{"a.txt", "x"}, false, false},
+      {{"reports.d/"}, false, true},
+      {{"reports.d//", "/time"}, true, true},
+      {{"/"}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    const std::optional<Request> request =
+        ReadRequest(c.arguments, kPosixNameRules);
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->name, c.arguments.front());
+    EXPECT_EQ(request->with_time, c.with_time);
+    EXPECT_EQ(request->means_directory, c.means_directory);
+  }
+  // Windows' separators are its own.
+  EXPECT_TRUE(ReadRequest({"d.d\\"}, kWindowsNameRules)->means_directory);
+  EXPECT_FALSE(ReadRequest({"d.d\\"}, kPosixNameRules)->means_directory);
+  for (std::size_t count = 0; count < 5; ++count)
+    EXPECT_EQ(UsedArguments(count), count == 2 ? 2u : count > 0 ? 1u : 0u);
+}

@@ -656,7 +656,9 @@ std::optional<LocalTime> ReadLocalClock() {
   return LocalTimeAt(now);
 }
 
-RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
+RenameResult RenameNoReplace(const std::string& from, const std::string& to,
+                             bool /*directory_only*/) {
+  // A name that ends in a slash already means a directory to the kernel.
   const std::string directory = SplitPath(to).first;
   if (TrustsNoReplaceFlag(directory.empty() ? "." : directory.c_str())) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),

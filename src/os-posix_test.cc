@@ -43,8 +43,10 @@ class PosixRenameTest : public testing::Test {
 
 // Both the atomic rename and the fallback behave alike.
 using RenameFunction = RenameResult (*)(const std::string&, const std::string&);
-constexpr RenameFunction kRenames[] = {RenameNoReplace,
-                                       RenameWithoutReplaceFlag};
+RenameResult Native(const std::string& from, const std::string& to) {
+  return RenameNoReplace(from, to);
+}
+constexpr RenameFunction kRenames[] = {Native, RenameWithoutReplaceFlag};
 
 TEST_F(PosixRenameTest, RenamesFileAndKeepsItsContent) {
   for (const RenameFunction rename : kRenames) {

@@ -181,8 +181,7 @@ std::optional<std::vector<std::string>> ProgramArguments(int, char**) {
   // The program's own name and the arguments that the run ignores are never
   // converted: an exe in a folder whose name the code page lacks, or an
   // odd third argument, must not stop the run. They stay empty here.
-  const std::size_t used =
-      wide.size() == 2 ? 2 : std::min<std::size_t>(wide.size(), 1);
+  const std::size_t used = UsedArguments(wide.size());
   std::vector<std::string> arguments(wide.size());
   for (std::size_t i = 0; i < used; ++i) {
     std::optional<std::string> argument = ToCodePageExactly(wide[i], GetACP());
@@ -245,13 +244,14 @@ std::optional<LocalTime> ReadLocalClock() {
                    now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
-RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
-  // A name that ends in a separator means a directory, as on POSIX; Windows
-  // itself would drop the separator and move a file all the same.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to,
+                             bool directory_only) {
+  // Windows itself would drop a trailing separator and move a file all the
+  // same: a name meant as a directory is checked first.
   const std::string_view entry =
       WithoutTrailingSeparators(from, HostNameRules());
   const NamesAsGiven as_given;
-  if (entry.size() < from.size()) {
+  if (directory_only) {
     const DWORD attributes = GetFileAttributesA(std::string(entry).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY))

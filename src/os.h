@@ -83,9 +83,9 @@ void PrepareProcess();
 
 // The arguments after the program's own name, exactly as the command line
 // gave them: no wildcard expanded, no character changed. Nothing when an
-// argument that the run uses (the first, and the second when it is the
-// last) holds a character that the host's 8-bit names cannot carry exactly;
-// the arguments that the run ignores are counted, not read.
+// argument that the run uses (UsedArguments) holds a character that the
+// host's 8-bit names cannot carry exactly; the arguments that the run
+// ignores are counted, not read.
 std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv);
 
 // How names are spelled on this host.
@@ -102,9 +102,11 @@ std::optional<std::string> LongForm(std::string_view name);
 std::optional<LocalTime> ReadLocalClock();
 
 // Renames |from| to |to|, never replacing an entry that already has the name
-// |to|. On failure nothing is changed, but for what the result's |left|
-// reports.
-RenameResult RenameNoReplace(const std::string& from, const std::string& to);
+// |to|; with |directory_only|, only a directory (on POSIX the kernel says
+// so itself of a name that ends in a slash). On failure nothing is changed,
+// but for what the result's |left| reports.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to,
+                             bool directory_only = false);
 
 // Ends the process by a stop signal (Ctrl-C, kill, a closed terminal) that
 // came during the rename and was held back while it cleaned up; returns

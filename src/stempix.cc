@@ -34,20 +34,17 @@ int ShowUsage() {
 }
 
 int Run(const std::vector<std::string>& arguments) {
-  if (arguments.empty()) return ShowUsage();
-
-  // The option counts only as the one and only second argument.
-  const bool with_time = arguments.size() == 2 && IsTimeOption(arguments[1]);
-
-  // The old name goes to the rename as given: a trailing separator there
-  // lets only a directory be renamed, as with mv.
-  const std::string& old_name = arguments[0];
   const NameRules rules = HostNameRules();
-  const std::string_view unslashed = WithoutTrailingSeparators(old_name, rules);
-  const bool means_directory = unslashed.size() < old_name.size();
-  // Split as the system resolves the name: Windows drops trailing dots and
-  // blanks, so "report.txt." is report.txt and keeps its type.
-  const std::string_view entry = AsResolved(unslashed, rules);
+  const std::optional<Request> request = ReadRequest(arguments, rules);
+  if (!request) return ShowUsage();
+
+  // The old name goes to the rename as given; the split takes it as the
+  // system resolves it, without trailing separators, and on Windows without
+  // the dots and blanks that Windows drops: "report.txt." is report.txt and
+  // keeps its type.
+  const std::string& old_name = request->name;
+  const std::string_view entry =
+      AsResolved(WithoutTrailingSeparators(old_name, rules), rules);
   if (!NamesAnEntry(entry, rules)) {
     WriteStderr(NoEntryName(old_name));
     return 2;
@@ -68,10 +65,12 @@ int Run(const std::vector<std::string>& arguments) {
     WriteStderr(ClockFailure());
     return 1;
   }
-  const std::string new_name = ComposeName(parts, Stamp(*now, with_time));
-  const RenameResult result = RenameNoReplace(old_name, new_name);
-  if (result.status.error == OsError::kNotDirectory && means_directory &&
-      result.left == Leftover::kNone) {
+  const std::string new_name =
+      ComposeName(parts, Stamp(*now, request->with_time));
+  const RenameResult result =
+      RenameNoReplace(old_name, new_name, request->means_directory);
+  if (result.status.error == OsError::kNotDirectory &&
+      request->means_directory && result.left == Leftover::kNone) {
     WriteStderr(NotADirectory(old_name));
     return 2;
   }
