@@ -10,14 +10,9 @@
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)
 
-BUILD="cmake ninja-build g++ libc6-dev"
-RELEASE="$BUILD g++-mingw-w64-i686 python3 dpkg-dev file git"
-TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
-  wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
-  fuse3 fusefat dosfstools qemu-system-x86 busybox-static
-  nfs-kernel-server rpcbind samba cifs-utils e2fsprogs xfsprogs btrfs-progs
-  exfatprogs iproute2"
-BENCH="$BUILD hyperfine time valgrind python3"
+# BUILD, RELEASE, TEST and BENCH: the packages of each task.
+# shellcheck source=pkg/packages.sh
+. "$root/pkg/packages.sh"
 
 # Installs the Debian packages that are missing: as root, else through sudo,
 # else it says what to install and stops. apt-get update runs only when

@@ -9,14 +9,15 @@
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-# The packages whose files the release build reads: the compilers, the
-# C and C++ libraries that are linked in statically, CMake and CPack, Python
-# for the icon, dpkg for the .deb's metadata.
-direct="cmake ninja-build g++ libc6-dev g++-mingw-w64-i686 python3 dpkg-dev"
+# The packages whose files the release build reads.
+# shellcheck source=pkg/packages.sh
+. "$root/pkg/packages.sh"
+direct=$BUILT_WITH
 
 echo "Format: 1.0"
 echo "Source: stempix"
-sed -n 's/^project(stempix VERSION \([0-9.]*\).*/Version: \1/p' CMakeLists.txt
+# The version as CMake took it from CMakeLists.txt for the release build.
+sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=/Version: /p' build/program/CMakeCache.txt
 # A build of uncommitted changes says so: its bytes are not the commit's.
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "Commit: $(git rev-parse HEAD) (with uncommitted changes)"

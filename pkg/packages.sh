@@ -1,0 +1,17 @@
+# The Debian packages that each task needs, read by ./mk, which installs
+# them, and by pkg/buildinfo.sh, which records the versions that a release
+# was built with.
+
+# Building the native program.
+BUILD="cmake ninja-build g++ libc6-dev"
+# What the release build reads: the compilers, the C and C++ libraries that
+# are linked in statically, CMake and CPack, Python for the icon, dpkg for
+# the .deb's metadata.
+BUILT_WITH="$BUILD g++-mingw-w64-i686 python3 dpkg-dev"
+RELEASE="$BUILT_WITH file git"
+TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
+  wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
+  fuse3 fusefat dosfstools qemu-system-x86 busybox-static
+  nfs-kernel-server rpcbind samba cifs-utils e2fsprogs xfsprogs btrfs-progs
+  exfatprogs iproute2"
+BENCH="$BUILD hyperfine time valgrind python3"
