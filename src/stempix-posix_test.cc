@@ -129,15 +129,18 @@ TEST_F(ProgramTest, NamesOutsideAsciiAreEscapedWhereTheOutputIsNotUtf8) {
 class FuseTest : public ProgramTest {
  protected:
   void TearDown() override {
+    // A user other than root mounts through fusermount3, and unmounts so.
+    const std::string unmount = geteuid() == 0 ? "umount" : "fusermount3 -u";
     if (!mounted_.empty())
-      std::system(("umount '" + mounted_.string() + "'").c_str());
+      std::system((unmount + " '" + mounted_.string() + "'").c_str());
     ProgramTest::TearDown();
   }
 
   // Why mounting with |tools| cannot work here, or "" when it may.
-  static std::string CannotMount(const std::string& tools) {
-    if (geteuid() != 0 || access("/dev/fuse", R_OK | W_OK) != 0)
-      return "mounting with FUSE needs root and /dev/fuse";
+  static std::string CannotMount(std::string tools) {
+    if (access("/dev/fuse", R_OK | W_OK) != 0)
+      return "mounting with FUSE needs access to /dev/fuse";
+    if (geteuid() != 0) tools += " fusermount3";
     for (std::size_t start = 0; start < tools.size();) {
       const std::size_t end = std::min(tools.find(' ', start), tools.size());
       const std::string tool = tools.substr(start, end - start);
@@ -196,7 +199,9 @@ TEST_F(FuseTest, OnBindfsWhichRefusesTheAtomicFlag) {
     STEMPIX_SKIP(why);
   fs::create_directory(Path("lower"));
   fs::create_directory(Path("mnt"));
-  if (!Mount("bindfs '" + Path("lower").string() + "' '" +
+  // Only root may let other users into a FUSE mount by default.
+  const std::string others = geteuid() == 0 ? "" : "--no-allow-other ";
+  if (!Mount("bindfs " + others + "'" + Path("lower").string() + "' '" +
              Path("mnt").string() + "'"))
     STEMPIX_SKIP("bindfs could not mount here");
   // The flag is refused, so the program must take its fallback.
