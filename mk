@@ -99,8 +99,8 @@ test_all() {
   fs_pid=$started
   # The shipped 32-bit program runs under 32-bit Wine where the kernel runs
   # 32-bit code; elsewhere its whole suite runs in an emulated PC booted
-  # once, with one round of the concurrency test (a round takes 50 s
-  # there). See vm/README.md.
+  # once, with one round of the concurrency test (see vm/README.md for what
+  # a round costs there).
   win32_pid=
   if "$root/pkg/can_run_32bit.sh" >/dev/null; then
     in_fresh_prefix win32 workflow win32

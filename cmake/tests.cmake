@@ -12,7 +12,7 @@ if(WIN32)
                         ${STEMPIX_COMPANY} ${STEMPIX_COPYRIGHT}
                         ${STEMPIX_SUMMARY})
   add_test(NAME exe_file
-           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/res/check_exe.py
+           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/pkg/check_exe.py
                    $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${STEMPIX_EXE_TEXTS})
 endif()
 

@@ -27,7 +27,7 @@ listing=$(cd "$shipped/.." && find . -mindepth 1 | sort)
 expected=$(printf '%s\n' "./stempix-$version-win32" \
   "./stempix-$version-win32/LIESMICH.txt" "./stempix-$version-win32/stempix.exe")
 [ "$listing" = "$expected" ] || fail "zip holds:"$'\n'"$listing"
-/usr/bin/python3 "$here/../res/check_exe.py" "$shipped/stempix.exe" i386 \
+/usr/bin/python3 "$here/check_exe.py" "$shipped/stempix.exe" i386 \
   "${texts[@]}" || fail "the zipped stempix.exe is not the shipped program"
 readme=$shipped/LIESMICH.txt
 [ "$(grep -c $'\r$' "$readme")" = "$(wc -l < "$readme")" ] ||
