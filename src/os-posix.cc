@@ -370,15 +370,11 @@ OsStatus WriteAll(int fd, std::string_view text) {
   return kOk;
 }
 
-}  // namespace
-
-namespace {
-
 // The reason for a failed rename. Both names lie in one directory when
 // stempix renames, and there EXDEV does not mean two file systems: an
 // overlay says so of a directory that lies in its lower layer.
-OsStatus RenameError(int code, const std::string& from, const std::string& to) {
-  if (code == EXDEV && SplitPath(from).first == SplitPath(to).first)
+OsStatus RenameError(int code, bool one_directory) {
+  if (code == EXDEV && one_directory)
     return {OsError::kFileSystemRefuses, code};
   return FromErrno(code);
 }
@@ -408,8 +404,7 @@ RenameResult RenameDirectory(const Directory& source_at,
   if (fstatat(target_at.fd, target_at.entry.c_str(), &taken,
               AT_SYMLINK_NOFOLLOW) == 0)
     return {FromErrno(EEXIST)};
-  return {RenameError(code, PathOf(source_at, source_at.entry),
-                      PathOf(target_at, target_at.entry))};
+  return {RenameError(code, source_at.path == target_at.path)};
 }
 
 // Anything but a directory is first linked under the new name. The server
@@ -554,8 +549,7 @@ RenameResult RenameOntoPlaceholder(const Directory& source_at,
     return {kOk};
   if (errno == EINTR && StopsDeferred::Stopped())
     return take_back({OsError::kStopped, 0});
-  return take_back(
-      RenameError(errno, PathOf(source_at, source_at.entry), new_path));
+  return take_back(RenameError(errno, source_at.path == target_at.path));
 }
 
 }  // namespace
@@ -668,7 +662,7 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to,
     // flag; the fallback then either does the rename or finds the real
     // reason.
     if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-      return {RenameError(errno, from, to)};
+      return {RenameError(errno, SplitPath(from).first == directory)};
   }
   return RenameWithoutReplaceFlag(from, to);
 }
