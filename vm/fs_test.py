@@ -16,7 +16,6 @@ import datetime
 import errno
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
@@ -435,7 +434,7 @@ force user = root
 def main():
     sh("ip", "link", "set", "lo", "up")
     started = time.time()
-    places = [p for p in mount_images()]
+    places = mount_images()
     places.append(overlay())
     ext4 = "/mnt/ext4"
     os.makedirs(f"{ext4}/export", exist_ok=True)
