@@ -61,6 +61,7 @@ endif()
 
 set(STEMPIX_UNIT_TESTS
   src/command_line_test.cc
+  src/console_window_test.cc
   src/dated_name_test.cc
   src/messages_test.cc
   src/stamp_test.cc

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 bool IsTimeOption(std::string_view argument) {
   constexpr std::string_view kOption = "/time";
   if (argument.size() != kOption.size()) return false;
@@ -27,4 +29,23 @@ std::optional<Request> ReadRequest(const std::vector<std::string>& arguments,
       WithoutTrailingSeparators(request.name, rules).size() <
       request.name.size();
   return request;
+}
+
+std::vector<std::string> SplitNameCandidates(const CommandLine& line,
+                                             const NameRules& rules) {
+  std::size_t count = std::min(line.exact, line.arguments.size());
+  if (count > 1 && IsTimeOption(line.arguments[count - 1])) --count;
+  std::vector<std::string> names;
+  if (count == 0) return names;
+  const std::string& first = line.arguments[0];
+  std::string joined = first;
+  // No split of a name gives an empty piece.
+  for (std::size_t i = 1; i < count && !line.arguments[i].empty(); ++i) {
+    joined += line.separators[i - 1];
+    joined += line.arguments[i];
+    // "a.txt ." is a.txt itself where trailing dots and blanks are dropped.
+    if (AsResolved(joined, rules) != AsResolved(first, rules))
+      names.push_back(joined);
+  }
+  return names;
 }

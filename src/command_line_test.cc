@@ -35,12 +35,82 @@ TEST(CommandLineTest, ArgumentsAfterTheProgramNameByWindowsRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     const std::string_view line = c.line;
-    EXPECT_EQ(SplitArguments(line.substr(ArgumentsStart(line))), c.arguments);
+    Arguments texts;
+    for (const auto& argument :
+         SplitArguments(line.substr(ArgumentsStart(line))))
+      texts.push_back(argument.text);
+    EXPECT_EQ(texts, c.arguments);
   }
   // The same rules in UTF-16, as Windows keeps the line.
   const std::wstring_view wide = L" \"a b\x0141.txt\" /time";
-  EXPECT_EQ(SplitArguments(wide.substr(ArgumentsStart(wide))),
-            (std::vector<std::wstring>{L"a b\x0141.txt", L"/time"}));
+  const auto split = SplitArguments(wide.substr(ArgumentsStart(wide)));
+  ASSERT_EQ(split.size(), 2u);
+  EXPECT_EQ(split[0].text, L"a b\x0141.txt");
+  EXPECT_EQ(split[1].text, L"/time");
+}
+
+TEST(CommandLineTest, SeparatorsAndBackslashQuotesAsTyped) {
+  struct Case {
+    std::string_view arguments;
+    std::vector<std::string> separators;
+    std::vector<bool> escaped_quotes;
+  };
+  const Case cases[] = {
+      {"Bericht 2024.txt /time", {" ", " ", ""}, {false, false, false}},
+      {"a  b\t\tc ", {"  ", "\t\t", " "}, {false, false, false}},
+      // Other programs' quoting of the argument a"b.txt: here it would be
+      // a\b.txt, a file in a folder.
+      {"\"a\\\"b.txt\"", {""}, {true}},
+      {"a\\\"b\" x", {" ", ""}, {true, false}},
+      // A backslash before the quote that ends the argument is the folder's.
+      {"\"a\\\" b.txt\"", {" ", ""}, {false, false}},
+      {"\"C:\\Mein Ordner\\\" /time", {" ", ""}, {false, false}},
+      {"\"C:\\Mein Ordner\\\"", {""}, {false}},
+      {"C:\\dir\\\"", {""}, {false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const auto split = SplitArguments(c.arguments);
+    std::vector<std::string> separators;
+    std::vector<bool> escaped_quotes;
+    for (const auto& argument : split) {
+      separators.push_back(argument.separator);
+      escaped_quotes.push_back(argument.escaped_quote);
+    }
+    EXPECT_EQ(separators, c.separators);
+    EXPECT_EQ(escaped_quotes, c.escaped_quotes);
+  }
+}
+
+TEST(SplitNameCandidatesTest, TheFirstArgumentJoinedWithEachFurtherOne) {
+  struct Case {
+    CommandLine line;
+    Arguments names;
+  };
+  const Case cases[] = {
+      {{{"a.txt"}, {}, 1}, {}},
+      // The option is never part of a name: the common call costs nothing.
+      {{{"a.txt", "/time"}, {" "}, 2}, {}},
+      {{{"Bericht", "2024.txt"}, {" "}, 2}, {"Bericht 2024.txt"}},
+      {{{"Bericht", "2024.txt", "/TIME"}, {" ", " "}, 3}, {"Bericht 2024.txt"}},
+      {{{"a", "b", "c"}, {"  ", "\t"}, 3}, {"a  b", "a  b\tc"}},
+      {{{"a", "/time", "c"}, {" ", " "}, 3}, {"a /time", "a /time c"}},
+      // What could not be carried ends the joining.
+      {{{"a", "b", ""}, {" ", " "}, 2}, {"a b"}},
+      {{{"a", ""}, {" "}, 1}, {}},
+      // No split gives an empty piece.
+      {{{"a.txt", "", "b"}, {" ", " "}, 3}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SplitNameCandidates(c.line, kPosixNameRules), c.names)
+        << c.line.arguments[0];
+  }
+  // Where trailing dots and blanks are dropped, "a.txt ." is a.txt itself.
+  const CommandLine dots{{"a.txt", ".", "b"}, {" ", " "}, 3};
+  EXPECT_EQ(SplitNameCandidates(dots, kWindowsNameRules),
+            (Arguments{"a.txt . b"}));
+  EXPECT_EQ(SplitNameCandidates(dots, kPosixNameRules),
+            (Arguments{"a.txt .", "a.txt . b"}));
 }
 
 TEST(IsTimeOptionTest, AnyAsciiCaseOfExactlyTheOption) {

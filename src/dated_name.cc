@@ -7,43 +7,23 @@ constexpr std::size_t kNotFound = std::string_view::npos;
 // What ends the search for the last stop in a name.
 enum class Stop { kDelimiter, kDotOrDelimiter };
 
-// Calls |visit(position, length)| for each character of |name|: one byte,
-// or two for a double-byte character, whose second byte is then never taken
-// for a dot or a delimiter.
-template <typename Visit>
-void ForEachCharacter(std::string_view name, const NameRules& rules,
-                      Visit visit) {
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(name[i]);
-    if (rules.is_lead_byte && rules.is_lead_byte(byte) && i + 1 < name.size())
-      visit(i++, 2);
-    else
-      visit(i, 1);
-  }
-}
-
 // Position of the last byte of |name| that is an element delimiter, or with
 // Stop::kDotOrDelimiter also a dot.
 std::size_t FindLastStop(std::string_view name, const NameRules& rules,
                          Stop stop_at) {
-  const bool dot_counts = stop_at == Stop::kDotOrDelimiter;
-  std::size_t last = kNotFound;
-  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
-    if (length == 1 && ((dot_counts && name[i] == '.') ||
-                        rules.element_delimiters.find(name[i]) != kNotFound))
-      last = i;
-  });
-  return last;
+  if (stop_at == Stop::kDelimiter)
+    return name.find_last_of(rules.element_delimiters);
+  for (std::size_t i = name.size(); i-- > 0;)
+    if (name[i] == '.' || rules.element_delimiters.find(name[i]) != kNotFound)
+      return i;
+  return kNotFound;
 }
 
-// |name| without the single-byte characters at its end that |drops| takes.
+// |name| without the bytes at its end that |drops| takes.
 template <typename Drops>
-std::string_view WithoutTrailing(std::string_view name, const NameRules& rules,
-                                 Drops drops) {
-  std::size_t end = 0;  // just after the last character that stays
-  ForEachCharacter(name, rules, [&](std::size_t i, std::size_t length) {
-    if (length == 2 || !drops(name[i])) end = i + length;
-  });
+std::string_view WithoutTrailing(std::string_view name, Drops drops) {
+  std::size_t end = name.size();
+  while (end > 0 && drops(name[end - 1])) --end;
   return name.substr(0, end);
 }
 
@@ -58,7 +38,7 @@ NameParts SplitName(std::string_view name, const NameRules& rules) {
 
 std::string_view WithoutTrailingSeparators(std::string_view name,
                                            const NameRules& rules) {
-  return WithoutTrailing(name, rules, [&](char c) {
+  return WithoutTrailing(name, [&](char c) {
     return rules.directory_separators.find(c) != kNotFound;
   });
 }
@@ -66,8 +46,7 @@ std::string_view WithoutTrailingSeparators(std::string_view name,
 std::string_view AsResolved(std::string_view name, const NameRules& rules) {
   if (!rules.drops_trailing_dots_and_blanks || IsVerbatimName(name))
     return name;
-  return WithoutTrailing(name, rules,
-                         [](char c) { return c == '.' || c == ' '; });
+  return WithoutTrailing(name, [](char c) { return c == '.' || c == ' '; });
 }
 
 std::size_t LastElementStart(std::string_view name, const NameRules& rules) {

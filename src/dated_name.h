@@ -10,9 +10,6 @@ struct NameRules {
   // Bytes that separate the elements of a path, a drive's colon among them;
   // the extension never reaches back past one of them.
   std::string_view element_delimiters;
-  // Tells the first byte of a double-byte character, whose second byte is
-  // then never taken for a dot or a delimiter. Null on single-byte hosts.
-  bool (*is_lead_byte)(unsigned char byte);
   // The delimiters that separate directories, and so may also end a name
   // that means a directory, as "reports.d/" does.
   std::string_view directory_separators;
@@ -24,15 +21,13 @@ struct NameRules {
 
 inline constexpr NameRules kPosixNameRules{
     .element_delimiters = "/",
-    .is_lead_byte = nullptr,
     .directory_separators = "/",
     .drops_trailing_dots_and_blanks = false,
 };
-// Windows in a single-byte code page; the host adds the lead bytes of its
-// code page where it has double-byte characters.
+// Windows, whose names the program carries in UTF-8: no byte of a
+// character beyond ASCII is ever taken for a dot or a delimiter.
 inline constexpr NameRules kWindowsNameRules{
     .element_delimiters = "\\:/",
-    .is_lead_byte = nullptr,
     .directory_separators = "\\/",
     .drops_trailing_dots_and_blanks = true,
 };

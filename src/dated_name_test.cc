@@ -7,19 +7,6 @@
 
 namespace {
 
-// Code page 932: lead bytes 0x81-0x9f and 0xe0-0xfc; a trail byte may be
-// 0x5c, the backslash.
-bool IsShiftJisLeadByte(unsigned char byte) {
-  return (byte >= 0x81 && byte <= 0x9f) || (byte >= 0xe0 && byte <= 0xfc);
-}
-constexpr NameRules kShiftJisRules{
-    .element_delimiters = kWindowsNameRules.element_delimiters,
-    .is_lead_byte = IsShiftJisLeadByte,
-    .directory_separators = kWindowsNameRules.directory_separators,
-    .drops_trailing_dots_and_blanks =
-        kWindowsNameRules.drops_trailing_dots_and_blanks,
-};
-
 struct SplitCase {
   const char* name;
   const char* stem;
@@ -70,27 +57,6 @@ TEST(SplitNameTest, WindowsNames) {
   ExpectSplits(kWindowsNameRules, kCases);
 }
 
-TEST(SplitNameTest, DoubleByteTrailBytesAreNoDelimiters) {
-  // "\x95\x5c" is one character whose second byte equals the backslash.
-  static const SplitCase kCases[] = {
-      {"a.b\\\x95\x5c", "a.b\\\x95\x5c", ""},
-      {"x.d\x95\x5c"
-       "c",
-       "x",
-       ".d\x95\x5c"
-       "c"},
-      {"\x81.txt", "\x81.txt", ""},
-      {"a.\x81", "a", ".\x81"},
-  };
-  ExpectSplits(kShiftJisRules, kCases);
-  // Without the rule the same bytes split at the backslash.
-  EXPECT_EQ(SplitName("x.d\x95\x5c"
-                      "c",
-                      kWindowsNameRules)
-                .extension,
-            "");
-}
-
 TEST(NamesAnEntryTest, LastElementMustNameSomething) {
   EXPECT_TRUE(NamesAnEntry("report.txt", kPosixNameRules));
   EXPECT_TRUE(NamesAnEntry("dir/.profile", kPosixNameRules));
@@ -102,7 +68,6 @@ TEST(NamesAnEntryTest, LastElementMustNameSomething) {
   EXPECT_FALSE(NamesAnEntry("dir/..", kPosixNameRules));
   EXPECT_FALSE(NamesAnEntry("a\\", kWindowsNameRules));
   EXPECT_FALSE(NamesAnEntry("C:", kWindowsNameRules));
-  EXPECT_TRUE(NamesAnEntry("a\\\x95\x5c", kShiftJisRules));
 }
 
 TEST(WithoutTrailingSeparatorsTest, DropsOnlySeparatorsAtTheEnd) {
@@ -120,9 +85,6 @@ TEST(WithoutTrailingSeparatorsTest, DropsOnlySeparatorsAtTheEnd) {
       {kWindowsNameRules, ".\\Berichte\\/", ".\\Berichte"},
       {kWindowsNameRules, "C:\\", "C:"},
       {kWindowsNameRules, "C:", "C:"},
-      // The second byte of a double-byte character is no separator.
-      {kShiftJisRules, "a\x95\x5c", "a\x95\x5c"},
-      {kShiftJisRules, "a\x95\x5c\\", "a\x95\x5c"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(WithoutTrailingSeparators(c.name, c.rules), c.trimmed) << c.name;
@@ -140,8 +102,6 @@ TEST(AsResolvedTest, WindowsDropsTrailingDotsAndBlanks) {
       {kWindowsNameRules, "...", ""},
       // A \\?\ name is taken as it stands.
       {kWindowsNameRules, "\\\\?\\C:\\memo.", "\\\\?\\C:\\memo."},
-      // A double-byte character that ends in the byte of a blank stays.
-      {kShiftJisRules, "a\x81\x20", "a\x81\x20"},
       {kPosixNameRules, "memo.", "memo."},
   };
   for (const auto& c : cases)
@@ -153,25 +113,9 @@ namespace {
 // The extension found another way: cut the name into characters first, then
 // look for the last character that is a dot or a delimiter.
 std::string ModelExtension(const std::string& name, const NameRules& rules) {
-  std::vector<std::string> characters;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    const bool pair = rules.is_lead_byte &&
-                      rules.is_lead_byte(static_cast<unsigned char>(name[i])) &&
-                      i + 1 < name.size();
-    characters.push_back(name.substr(i, pair ? 2 : 1));
-    if (pair) ++i;
-  }
-  for (std::size_t k = characters.size(); k-- > 0;) {
-    const std::string& c = characters[k];
-    if (c == ".") {
-      std::string extension;
-      for (std::size_t j = k; j < characters.size(); ++j)
-        extension += characters[j];
-      return extension;
-    }
-    if (c.size() == 1 &&
-        rules.element_delimiters.find(c[0]) != std::string::npos)
-      return "";
+  for (std::size_t k = name.size(); k-- > 0;) {
+    if (name[k] == '.') return name.substr(k);
+    if (rules.element_delimiters.find(name[k]) != std::string::npos) return "";
   }
   return "";
 }
@@ -182,8 +126,7 @@ TEST(SplitNamePropertyTest, GeneratedNames) {
   static constexpr char kBytes[] = {
       '.',    '/',    '\\',   ':',    ' ',    'a',    'b', '\x81',
       '\x95', '\xe0', '\xff', '\x5c', '\x2e', '\x7f', '-', '\t'};
-  const NameRules rule_sets[] = {kPosixNameRules, kWindowsNameRules,
-                                 kShiftJisRules};
+  const NameRules rule_sets[] = {kPosixNameRules, kWindowsNameRules};
   std::mt19937 random(20261215);
   std::uniform_int_distribution<std::size_t> length(0, 24);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(kBytes) - 1);

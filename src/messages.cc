@@ -57,6 +57,9 @@ std::string Reason(const OsStatus& status) {
     case OsError::kFileSystemRefuses:
       return "das Dateisystem kann diesen Eintrag nicht umbenennen (etwa "
              "ein Verzeichnis aus der unteren Schicht eines Overlays)";
+    case OsError::kOtherView:
+      return "fuer 32-Bit-Programme bezeichnet dieser Name einen anderen "
+             "Eintrag (Windows leitet System32 fuer sie nach SysWOW64 um)";
     case OsError::kOutputClosed:
       return "Ausgabe ist geschlossen";
     case OsError::kOutputStalled:
@@ -89,17 +92,16 @@ void AppendEscape(std::string& out, unsigned char byte) {
   }
 }
 
-// The length of the UTF-8 character that starts |text|, or 0 when it is not
-// one that may stand raw: bytes that are not UTF-8, the C0 and C1 control
-// characters, and the characters that reorder or break the terminal's text
-// (bidirectional controls, line and paragraph separators) are escaped, so
-// that a message shows the name of the file that was really touched. On an
-// output that is not UTF-8, every byte from 0x80 up is escaped.
-std::size_t PrintableLength(std::string_view text, bool utf8) {
+// The UTF-8 character that starts |text|: its length, 0 when the bytes are
+// not UTF-8 (an overlong form, a surrogate, a cut sequence), and its code.
+struct Decoded {
+  std::size_t length;
+  char32_t code;
+};
+
+Decoded DecodeUtf8(std::string_view text) {
   const auto byte = static_cast<unsigned char>(text[0]);
-  if (byte < 0x20 || byte == 0x7f) return 0;
-  if (byte < 0x80) return 1;
-  if (!utf8) return 0;
+  if (byte < 0x80) return {1, byte};
   std::size_t length;
   char32_t code;
   if (byte >= 0xc2 && byte <= 0xdf) {
@@ -112,23 +114,36 @@ std::size_t PrintableLength(std::string_view text, bool utf8) {
     length = 4;
     code = byte & 0x07;
   } else {
-    return 0;
+    return {0, 0};
   }
-  if (text.size() < length) return 0;
+  if (text.size() < length) return {0, 0};
   for (std::size_t i = 1; i < length; ++i) {
     const auto next = static_cast<unsigned char>(text[i]);
-    if ((next & 0xc0) != 0x80) return 0;
+    if ((next & 0xc0) != 0x80) return {0, 0};
     code = (code << 6) | (next & 0x3f);
   }
   const bool overlong =
       (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
   const bool surrogate = code >= 0xd800 && code <= 0xdfff;
-  const bool control = code >= 0x80 && code <= 0x9f;
+  if (overlong || surrogate || code > 0x10ffff) return {0, 0};
+  return {length, code};
+}
+
+// The length of the character that starts |text|, or 0 when it is not one
+// that may stand raw: bytes that are not UTF-8, the C0 and C1 control
+// characters, and the characters that reorder or break the terminal's text
+// (bidirectional controls, line and paragraph separators) are escaped, so
+// that a message shows the name of the file that was really touched. On an
+// output that is not UTF-8, every byte from 0x80 up is escaped.
+std::size_t PrintableLength(std::string_view text, bool utf8) {
+  const auto byte = static_cast<unsigned char>(text[0]);
+  if (byte >= 0x80 && !utf8) return 0;
+  const auto [length, code] = DecodeUtf8(text);
+  const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
   const bool reorders = (code >= 0x202a && code <= 0x202e) ||
                         (code >= 0x2066 && code <= 0x2069) || code == 0x2028 ||
                         code == 0x2029;
-  if (overlong || surrogate || control || reorders || code > 0x10ffff) return 0;
-  return length;
+  return control || reorders ? 0 : length;
 }
 
 }  // namespace
@@ -170,17 +185,61 @@ std::string ShellQuoted(std::string_view name, bool utf8) {
   return out + "'";
 }
 
+std::string WindowsQuoted(std::string_view name) {
+  static constexpr std::string_view kHex = "0123456789ABCDEF";
+  std::string out = "\"";
+  for (std::size_t i = 0; i < name.size();) {
+    const std::size_t length = PrintableLength(name.substr(i), true);
+    if (length > 0) {
+      out.append(name.substr(i, length));
+      i += length;
+      continue;
+    }
+    // What a console must not show as it is goes as its code point, or as
+    // the byte where it is not UTF-8, between angle brackets, which no
+    // Windows name can hold.
+    const auto [size, code] = DecodeUtf8(name.substr(i));
+    if (size > 0) {
+      std::string digits;
+      for (char32_t rest = code; rest > 0 || digits.size() < 4; rest >>= 4)
+        digits.insert(digits.begin(), kHex[rest & 15]);
+      out += "<U+" + digits + ">";
+      i += size;
+    } else {
+      const auto byte = static_cast<unsigned char>(name[i]);
+      out += '<';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+      out += '>';
+      ++i;
+    }
+  }
+  return out + "\"";
+}
+
+namespace {
+
+// |name| as the host's own shell would take it back.
+std::string Quoted(std::string_view name) {
+#ifdef _WIN32
+  return WindowsQuoted(name);
+#else
+  return ShellQuoted(name, OutputTakesUtf8());
+#endif
+}
+
+}  // namespace
+
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result) {
-  const bool utf8 = OutputTakesUtf8();
-  const std::string quoted_from = ShellQuoted(from, utf8);
-  const std::string quoted_to = ShellQuoted(to, utf8);
+  const std::string quoted_from = Quoted(from);
+  const std::string quoted_to = Quoted(to);
   const bool renamed = result.status.error == OsError::kNone;
   std::string message =
       renamed ? quoted_from + " ist in " + quoted_to + " umbenannt"
               : quoted_from + " kann nicht in " + quoted_to +
                     " umbenannt werden: " + Reason(result.status);
-  const std::string left_at = ShellQuoted(result.left_at, utf8);
+  const std::string left_at = Quoted(result.left_at);
   const std::string why = Reason(result.why_left);
   switch (result.left) {
     case Leftover::kNone:
@@ -222,13 +281,12 @@ std::string RenameFailure(std::string_view from, std::string_view to,
 }
 
 std::string NoEntryName(std::string_view name) {
-  return Line(ShellQuoted(name, OutputTakesUtf8()) +
+  return Line(Quoted(name) +
               " endet nicht mit einem Datei- oder Verzeichnisnamen");
 }
 
 std::string NotADirectory(std::string_view name) {
-  return Line(ShellQuoted(name, OutputTakesUtf8()) +
-              " ist kein Verzeichnis; nichts umbenannt");
+  return Line(Quoted(name) + " ist kein Verzeichnis; nichts umbenannt");
 }
 
 std::string WriteFailure(const OsStatus& status) {
@@ -242,6 +300,34 @@ std::string ClockFailure() {
 
 std::string InexactCommandLine() {
   return Line(
-      "die Befehlszeile enthaelt Zeichen, die die ANSI-Codepage nicht genau "
-      "wiedergibt; nichts umbenannt");
+      "die Befehlszeile enthaelt Zeichen ohne gueltige Unicode-Form "
+      "(einzelne Surrogate); nichts umbenannt");
+}
+
+std::string UnquotedName(std::string_view name) {
+  return Line(Quoted(name) +
+              " wurde ohne Anfuehrungszeichen in mehrere Parameter geteilt; "
+              "Namen mit Leerzeichen in Anfuehrungszeichen setzen; nichts "
+              "umbenannt");
+}
+
+std::string EscapedQuote() {
+  return Line(
+      "der Name enthaelt \\\" (Backslash vor Anfuehrungszeichen); ein "
+      "Windows-Name kann kein Anfuehrungszeichen enthalten, und stempix "
+      "liest den Backslash als Teil des Pfads; nichts umbenannt");
+}
+
+std::string AliasNotCarried(std::string_view alias) {
+  return Line(Quoted(alias) +
+              " ist ein Kurzname, dessen langer Name keine gueltige "
+              "Unicode-Form hat (einzelne Surrogate); den Kurznamen zu "
+              "stempeln verloere den langen Namen; nichts umbenannt");
+}
+
+std::string IgnoredArguments(std::size_t count) {
+  return Line(
+      std::to_string(count) +
+      (count == 1 ? " weiterer Parameter wurde" : " weitere Parameter wurden") +
+      " nicht beachtet; stempix benennt je Aufruf eine Datei um");
 }

@@ -31,6 +31,18 @@ std::string NotADirectory(std::string_view name);
 std::string WriteFailure(const OsStatus& status);
 std::string ClockFailure();
 std::string InexactCommandLine();
+// A name that the shell split at its blanks, which the run refuses.
+std::string UnquotedName(std::string_view name);
+// A backslash before a quote inside the name.
+std::string EscapedQuote();
+// A short alias whose long name cannot be carried.
+std::string AliasNotCarried(std::string_view alias);
+// Arguments that the run passed over, for a user who cannot see otherwise.
+std::string IgnoredArguments(std::size_t count);
+
+// Shown where the console window would close with the run.
+inline constexpr std::string_view kKeyPrompt =
+    "Zum Schliessen des Fensters eine beliebige Taste druecken . . . ";
 
 // Needs no memory of its own to be reported; |kMessageEnd| follows it.
 inline constexpr std::string_view kOutOfMemory =
@@ -43,5 +55,11 @@ inline constexpr std::string_view kOutOfMemory =
 // escapes. Unless |utf8| says that the output takes UTF-8, every byte from
 // 0x80 up is escaped too.
 std::string ShellQuoted(std::string_view name, bool utf8);
+
+// |name| quoted as Windows users read and type names: in double quotes,
+// which no Windows name can hold, with control characters, characters that
+// reorder the text, and bytes that are not UTF-8 written as <U+202E> or
+// <FF>, as no Windows name can hold angle brackets either.
+std::string WindowsQuoted(std::string_view name);
 
 #endif  // STEMPIX_MESSAGES_H_

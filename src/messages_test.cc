@@ -2,14 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+namespace {
+
+// |message| with its plain names quoted as the host quotes them: in single
+// quotes for a POSIX shell, in double quotes on Windows.
+std::string AsOnHost(std::string message) {
+#ifdef _WIN32
+  std::replace(message.begin(), message.end(), '\'', '"');
+#endif
+  return message + std::string(kMessageEnd);
+}
+
+}  // namespace
+
 TEST(MessagesTest, RenameFailureIsOneLineNamingBothAndTheReason) {
   const std::string message =
       RenameFailure("a\nb.txt", "a\nb-20261215.txt", {{OsError::kExists, 17}});
+#ifdef _WIN32
+  EXPECT_EQ(message,
+            "stempix: \"a<U+000A>b.txt\" kann nicht in "
+            "\"a<U+000A>b-20261215.txt\" umbenannt werden: der neue "
+            "Name ist bereits vergeben\r\n");
+#else
   EXPECT_EQ(message,
             "stempix: 'a'$'\\n''b.txt' kann nicht in "
             "'a'$'\\n''b-20261215.txt' umbenannt werden: der neue "
-            "Name ist bereits vergeben" +
-                std::string(kMessageEnd));
+            "Name ist bereits vergeben\n");
+#endif
 }
 
 TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
@@ -22,7 +43,7 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
   const auto expect = [](const RenameResult& result,
                          const std::string& message) {
     EXPECT_EQ(RenameFailure("a.txt", "a-20261215.txt", result),
-              message + std::string(kMessageEnd));
+              AsOnHost(message));
   };
   expect({io, Leftover::kPlaceholder, busy, "a-20261215.txt"},
          failed +
@@ -122,10 +143,36 @@ TEST(MessagesTest, NamesAreQuotedForTheShell) {
   EXPECT_EQ(ShellQuoted("it's", false), "\"it's\"");
 }
 
+TEST(MessagesTest, NamesAreQuotedForWindows) {
+  // Double quotes, which no Windows name holds, so a name can be pasted back
+  // into cmd or PowerShell; what a console must not show raw goes as its
+  // code point in angle brackets, which no Windows name holds either.
+  const struct {
+    std::string_view name, quoted;
+  } cases[] = {
+      {"Peter's Bericht.txt", "\"Peter's Bericht.txt\""},
+      {"C:\\Daten\\a b$c!%d.txt", "\"C:\\Daten\\a b$c!%d.txt\""},
+      {"", "\"\""},
+      {"Bericht M\xc3\xa4rz \xf0\x9f\x93\x85.txt",
+       "\"Bericht M\xc3\xa4rz \xf0\x9f\x93\x85.txt\""},
+      // Right-to-left override: "x<RLO>txt.exe" would read "xexe.txt".
+      {"x\xe2\x80\xaetxt.exe", "\"x<U+202E>txt.exe\""},
+      {"a\xe2\x80\xa8"
+       "b\xe2\x81\xa6",
+       "\"a<U+2028>b<U+2066>\""},
+      {"a\tb\x7f\xc2\x9b", "\"a<U+0009>b<U+007F><U+009B>\""},
+      {"\xff.txt", "\"<FF>.txt\""},  // not UTF-8
+  };
+  for (const auto& c : cases) EXPECT_EQ(WindowsQuoted(c.name), c.quoted);
+}
+
 TEST(MessagesTest, EveryTextIsPlainAscii) {
   std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
                     NoEntryName("x/") + NotADirectory("x/") + ClockFailure() +
-                    std::string(kOutOfMemory);
+                    InexactCommandLine() + UnquotedName("a b") +
+                    EscapedQuote() + AliasNotCarried("A~1.TXT") +
+                    IgnoredArguments(1) + IgnoredArguments(2) +
+                    std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});

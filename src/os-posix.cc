@@ -631,12 +631,22 @@ void PrepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-std::optional<std::vector<std::string>> ProgramArguments(int argc,
-                                                         char** argv) {
-  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+std::optional<CommandLine> ProgramArguments(int argc, char** argv) {
+  CommandLine line;
+  line.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
+  line.exact = line.arguments.size();
+  // The shell keeps no trace of what separated the words it split.
+  if (!line.arguments.empty())
+    line.separators.assign(line.arguments.size() - 1, " ");
+  return line;
 }
 
-std::optional<std::string> LongForm(std::string_view name) {
+bool EntryExists(const std::string& name) {
+  struct stat status;
+  return fstatat(AT_FDCWD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
   return std::string(name);
 }
 
@@ -678,3 +688,8 @@ OsStatus WriteStdout(std::string_view text) {
 }
 
 void WriteStderr(std::string_view text) { WriteAll(STDERR_FILENO, text); }
+
+// A terminal stays open after the run: nothing to wait for.
+ConsoleFacts ReadConsoleFacts() { return {}; }
+
+void WaitForKey(std::string_view) {}

@@ -1,13 +1,15 @@
-// The operating system layer for Windows. Names are 8-bit text in the
-// process's ANSI code page, which the manifest sets to UTF-8 where Windows
-// honours that (Windows 10 1903 and later); then every name is carried
-// exactly.
+// The operating system layer for Windows. The program carries names in
+// UTF-8, converted exactly from and to the UTF-16 that Windows keeps them
+// in, and reaches the system through its wide functions: every name is
+// carried exactly on every Windows, whatever its ANSI code page, and a path
+// may be as long as the file system allows.
 
 #include "os-win32.h"
 
 #include <windows.h>
 
 #include <algorithm>
+#include <tuple>
 
 #include "command_line.h"
 #include "os.h"
@@ -97,7 +99,30 @@ std::optional<std::wstring> ToWide(std::string_view text, UINT code_page) {
   return wide;
 }
 
-bool IsLeadByte(unsigned char byte) { return IsDBCSLeadByte(byte); }
+std::optional<std::wstring> Utf16(std::string_view text) {
+  return ToWide(text, CP_UTF8);
+}
+
+// |path| as the wide functions take it. One that Windows would find too long
+// in its usual form (MAX_PATH) goes in its \\?\ form: absolute, as Windows
+// itself resolves it, and \\?\UNC\ for a share. Others stay as they are, so
+// that "report.txt." and device names keep their usual meaning.
+std::wstring SystemPath(const std::wstring& path) {
+  const auto verbatim = [](std::wstring_view p) {
+    return p.starts_with(L"\\\\?\\") || p.starts_with(L"\\\\.\\");
+  };
+  if (verbatim(path)) return path;
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD size = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
+  if (size < MAX_PATH) return path;
+  full.resize(size);
+  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  if (size == 0 || size >= full.size()) return path;
+  full.resize(size);
+  if (verbatim(full)) return path;  // a device
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
 
 // On 64-bit Windows a 32-bit program's names under %windir%\System32 are
 // redirected to %windir%\SysWOW64, so the name that the user gave could
@@ -118,6 +143,34 @@ class NamesAsGiven {
   PVOID saved_ = nullptr;
   BOOL off_;
 };
+
+// True for a 32-bit program on 64-bit Windows.
+bool RunsUnderWow64() {
+  static const bool wow64 = [] {
+    BOOL under = FALSE;
+    return IsWow64Process(GetCurrentProcess(), &under) && under;
+  }();
+  return wow64;
+}
+
+// Which entry a path names: its volume and its file index there.
+using Identity = std::tuple<DWORD, DWORD, DWORD>;
+
+// The identity of the entry at |path|; nothing where none can be opened.
+std::optional<Identity> IdentityOf(const std::wstring& path) {
+  // No access asked for: no sharing mode of another program refuses this.
+  const HANDLE handle = CreateFileW(
+      path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool known = GetFileInformationByHandle(handle, &info);
+  CloseHandle(handle);
+  if (!known) return std::nullopt;
+  return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                  info.nFileIndexLow};
+}
 
 }  // namespace
 
@@ -144,7 +197,7 @@ std::optional<std::string> ToCodePageExactly(std::wstring_view text,
 bool NamesADevice(std::string_view name) {
   if (IsVerbatimName(name)) return false;
   const std::optional<std::wstring> wide =
-      ToWide(name.substr(LastElementStart(name, HostNameRules())), CP_ACP);
+      Utf16(name.substr(LastElementStart(name, HostNameRules())));
   if (!wide) return false;
   std::wstring last = wide->substr(0, wide->find(L'.'));
   while (!last.empty() && last.back() == L' ') last.pop_back();
@@ -168,43 +221,61 @@ void PrepareProcess() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-std::optional<std::vector<std::string>> ProgramArguments(int, char**) {
+std::optional<CommandLine> ProgramArguments(int, char**) {
   // Windows keeps the command line in UTF-16, and GetCommandLineA's bytes
   // map a character that the ANSI code page lacks to a look-alike: a
   // fullwidth quotation mark to '"', others to '\\' or ':'. Read the UTF-16
-  // line and convert exactly what the run uses instead. The run-time
-  // library's own argv follows other quoting rules (a backslash before a
-  // quote escapes it), so the line is split here.
-  const std::wstring_view line = GetCommandLineW();
-  const std::vector<std::wstring> wide =
-      SplitArguments(line.substr(ArgumentsStart(line)));
-  // The program's own name and the arguments that the run ignores are never
-  // converted: an exe in a folder whose name the code page lacks, or an
-  // odd third argument, must not stop the run. They stay empty here.
-  const std::size_t used = UsedArguments(wide.size());
-  std::vector<std::string> arguments(wide.size());
-  for (std::size_t i = 0; i < used; ++i) {
-    std::optional<std::string> argument = ToCodePageExactly(wide[i], GetACP());
-    if (!argument) return std::nullopt;
-    arguments[i] = std::move(*argument);
+  // line and convert it exactly instead. The run-time library's own argv
+  // follows other quoting rules (a backslash before a quote escapes it), so
+  // the line is split here.
+  const std::wstring_view whole = GetCommandLineW();
+  const std::vector<RawArgument<wchar_t>> raw =
+      SplitArguments(whole.substr(ArgumentsStart(whole)));
+  CommandLine line;
+  line.arguments.resize(raw.size());
+  line.name_has_escaped_quote = !raw.empty() && raw.front().escaped_quote;
+  // An argument that the run ignores may hold what UTF-8 cannot carry (a
+  // lone surrogate) without stopping the run; the program's own name, such
+  // as an exe in such a folder, is never converted at all.
+  const std::size_t used = UsedArguments(raw.size());
+  for (; line.exact < raw.size(); ++line.exact) {
+    std::optional<std::string> argument =
+        ToCodePageExactly(raw[line.exact].text, CP_UTF8);
+    if (!argument) {
+      if (line.exact < used) return std::nullopt;
+      break;
+    }
+    line.arguments[line.exact] = std::move(*argument);
   }
-  return arguments;
+  // Separators are control characters and blanks: ASCII.
+  for (std::size_t i = 0; i + 1 < raw.size(); ++i)
+    line.separators.emplace_back(raw[i].separator.begin(),
+                                 raw[i].separator.end());
+  return line;
 }
 
-std::optional<std::string> LongForm(std::string_view name) {
+bool EntryExists(const std::string& name) {
+  const std::optional<std::wstring> wide = Utf16(name);
+  if (!wide) return false;
+  const NamesAsGiven as_given;
+  return GetFileAttributesW(SystemPath(*wide).c_str()) !=
+         INVALID_FILE_ATTRIBUTES;
+}
+
+std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
   const std::size_t start = LastElementStart(name, HostNameRules());
   const std::string_view last = name.substr(start);
-  // Every short alias has a tilde; a wildcard would be expanded.
-  if (last.find('~') == std::string_view::npos ||
-      last.find_first_of("*?") != std::string_view::npos)
+  // The search would take these for wildcards; no name holds them.
+  if (last.find_first_of("*?<>\"") != std::string_view::npos)
     return std::string(name);
-  const std::optional<std::wstring> wide_name = ToWide(name, CP_ACP);
-  const std::optional<std::wstring> wide_last = ToWide(last, CP_ACP);
+  const std::optional<std::wstring> wide_name = Utf16(name);
+  const std::optional<std::wstring> wide_last = Utf16(last);
   if (!wide_name || !wide_last) return std::string(name);
   WIN32_FIND_DATAW found;
   {
     const NamesAsGiven as_given;
-    const HANDLE search = FindFirstFileW(wide_name->c_str(), &found);
+    const HANDLE search =
+        FindFirstFileW(SystemPath(*wide_name).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return std::string(name);
     FindClose(search);
   }
@@ -213,28 +284,23 @@ std::optional<std::string> LongForm(std::string_view name) {
   const auto same = [](const wchar_t* a, const wchar_t* b) {
     return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
   };
-  if (!same(found.cAlternateFileName, wide_last->c_str()) ||
-      same(found.cFileName, wide_last->c_str()))
+  if (!same(found.cFileName, wide_last->c_str()) &&
+      !same(found.cAlternateFileName, wide_last->c_str()))
     return std::string(name);
-  // A long name that the code page cannot carry is refused, as a name typed
-  // with its characters would be: stamping the alias would lose it.
-  const std::optional<std::string> long_last =
-      ToCodePageExactly(found.cFileName, GetACP());
-  if (!long_last) return std::nullopt;
-  return std::string(name.substr(0, start)) + *long_last;
+  // A long name with a lone surrogate has no UTF-8 form: stamping its alias
+  // would lose it.
+  const std::optional<std::string> spelled =
+      ToCodePageExactly(found.cFileName, CP_UTF8);
+  if (!spelled) return std::nullopt;
+  return std::string(name.substr(0, start)) + *spelled;
 }
 
-NameRules HostNameRules() {
-  NameRules rules = kWindowsNameRules;
-  rules.is_lead_byte = IsLeadByte;
-  return rules;
-}
+NameRules HostNameRules() { return kWindowsNameRules; }
 
 std::string ErrorCodeName(int) { return ""; }
 
-// The manifest makes the code page UTF-8; where Windows ignores that, names
-// are converted exactly into the code page, and a console shows them in
-// UTF-16 whatever its own code page.
+// Messages carry names in UTF-8; a console shows them in UTF-16, and other
+// outputs get them in the ANSI code page (WriteStderr).
 bool OutputTakesUtf8() { return true; }
 
 std::optional<LocalTime> ReadLocalClock() {
@@ -247,18 +313,33 @@ std::optional<LocalTime> ReadLocalClock() {
 RenameResult RenameNoReplace(const std::string& from, const std::string& to,
                              bool directory_only) {
   // Windows itself would drop a trailing separator and move a file all the
-  // same: a name meant as a directory is checked first.
+  // same: a name meant as a directory is checked first, and the move gets
+  // the name without it.
   const std::string_view entry =
       WithoutTrailingSeparators(from, HostNameRules());
+  const std::optional<std::wstring> wide_from = Utf16(entry);
+  const std::optional<std::wstring> wide_to = Utf16(to);
+  if (!wide_from || !wide_to)
+    return {{OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION}};
+  const std::wstring old_path = SystemPath(*wide_from);
+  const std::wstring new_path = SystemPath(*wide_to);
+  // A 32-bit caller under WOW64 (an installer, a 32-bit cmd or file
+  // manager) sees the redirected view: if that holds another entry, or none,
+  // under this name, the user may have meant another file than the one this
+  // program sees.
+  const std::optional<Identity> seen_redirected =
+      RunsUnderWow64() ? IdentityOf(old_path) : std::nullopt;
   const NamesAsGiven as_given;
+  if (RunsUnderWow64() && IdentityOf(old_path) != seen_redirected)
+    return {{OsError::kOtherView, 0}};
   if (directory_only) {
-    const DWORD attributes = GetFileAttributesA(std::string(entry).c_str());
+    const DWORD attributes = GetFileAttributesW(old_path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         !(attributes & FILE_ATTRIBUTE_DIRECTORY))
       return {{OsError::kNotDirectory, ERROR_DIRECTORY}};
   }
   // Without MOVEFILE_REPLACE_EXISTING the move fails when |to| exists.
-  if (MoveFileExA(from.c_str(), to.c_str(), 0)) return {kOk};
+  if (MoveFileExW(old_path.c_str(), new_path.c_str(), 0)) return {kOk};
   const DWORD error = GetLastError();
   if (NamesADevice(entry))
     return {{OsError::kDeviceName, static_cast<int>(error)}};
@@ -277,14 +358,64 @@ void WriteStderr(std::string_view text) {
   // On a console the names appear as typed, whatever its code page.
   const HANDLE handle = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
+  const std::optional<std::wstring> wide = Utf16(text);
   if (handle != nullptr && handle != INVALID_HANDLE_VALUE &&
       GetConsoleMode(handle, &mode)) {
-    const std::optional<std::wstring> wide = ToWide(text, CP_ACP);
     DWORD written = 0;
     if (wide &&
         WriteConsoleW(handle, wide->data(), static_cast<DWORD>(wide->size()),
                       &written, nullptr))
       return;
   }
-  WriteAll(STD_ERROR_HANDLE, text);
+  // A file or a pipe gets the ANSI code page, as from the system's own
+  // programs: UTF-8 where the manifest's code page holds, else the
+  // language's, in which a character it lacks shows as '?'.
+  const UINT code_page = GetACP();
+  if (code_page == CP_UTF8 || !wide || wide->empty()) {
+    WriteAll(STD_ERROR_HANDLE, text);
+    return;
+  }
+  const int length = static_cast<int>(wide->size());
+  const int size =
+      WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide->data(), length,
+                          nullptr, 0, nullptr, nullptr);
+  std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide->data(), length,
+                      bytes.data(), size, nullptr, nullptr);
+  WriteAll(STD_ERROR_HANDLE, bytes);
+}
+
+ConsoleFacts ReadConsoleFacts() {
+  ConsoleFacts facts;
+  DWORD ids[2];
+  facts.processes = GetConsoleProcessList(ids, 2);
+  DWORD mode = 0;
+  facts.input_is_console =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+  facts.errors_to_console =
+      GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+  // A window started hidden is not visible, nor is a service's window
+  // station.
+  USEROBJECTFLAGS flags = {};
+  const HWND window = GetConsoleWindow();
+  facts.window_shown =
+      window != nullptr && IsWindowVisible(window) &&
+      GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags,
+                                sizeof flags, nullptr) &&
+      (flags.dwFlags & WSF_VISIBLE);
+  return facts;
+}
+
+void WaitForKey(std::string_view prompt) {
+  WriteStderr(prompt);
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  // Keys typed before the prompt do not count.
+  FlushConsoleInputBuffer(input);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) break;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) break;
+  }
+  WriteStderr("\r\n");
 }

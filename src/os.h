@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "command_line.h"
+#include "console_window.h"
 #include "dated_name.h"
 #include "stamp.h"
 
@@ -36,7 +38,10 @@ enum class OsError {
   kReservationLost,    // another program removed the new name's placeholder
   kFileSystemRefuses,  // EXDEV within one directory: the file system will
                        // not move this entry (an overlay's lower layer)
-  kOther,  // stays last: the messages' test walks every reason up to it
+  kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
+               // entry, or none, in the redirected view that its caller
+               // may have meant (System32 and SysWOW64)
+  kOther,      // stays last: the messages' test walks every reason up to it
 };
 
 struct OsStatus {
@@ -84,18 +89,21 @@ void PrepareProcess();
 // The arguments after the program's own name, exactly as the command line
 // gave them: no wildcard expanded, no character changed. Nothing when an
 // argument that the run uses (UsedArguments) holds a character that the
-// host's 8-bit names cannot carry exactly; the arguments that the run
-// ignores are counted, not read.
-std::optional<std::vector<std::string>> ProgramArguments(int argc, char** argv);
+// program's UTF-8 names cannot carry exactly.
+std::optional<CommandLine> ProgramArguments(int argc, char** argv);
+
+// True when an entry of that name exists, be it a dangling link.
+bool EntryExists(const std::string& name);
 
 // How names are spelled on this host.
 NameRules HostNameRules();
 
-// |name| with its last element in its long form, where the host knows short
-// aliases of long names (8.3 names on Windows); otherwise |name| as it is.
-// Nothing when the long form has a character that the host's 8-bit names
-// cannot carry exactly.
-std::optional<std::string> LongForm(std::string_view name);
+// |name| with its last element spelled as the entry on disk spells it,
+// where the host's names ignore case or have short aliases (Windows: "A.TXT"
+// for a.txt, an 8.3 alias for its long name); otherwise |name| as it is.
+// Nothing when that spelling cannot be carried in UTF-8 (a long name with
+// a lone surrogate).
+std::optional<std::string> AsSpelledOnDisk(std::string_view name);
 
 // One reading of the local wall clock; nothing when the clock or the time
 // zone cannot be read.
@@ -126,5 +134,11 @@ bool OutputTakesUtf8();
 
 // Writes |text| to standard error, as far as that is possible.
 void WriteStderr(std::string_view text);
+
+// What the system says of the console the run writes to.
+ConsoleFacts ReadConsoleFacts();
+
+// Shows |prompt| on the console and waits until a key is pressed there.
+void WaitForKey(std::string_view prompt);
 
 #endif  // STEMPIX_OS_H_

@@ -22,9 +22,11 @@
 #ifdef _WIN32
 inline constexpr bool kWindows = true;
 inline const std::string kEnd = "\r\n";  // how messages end their lines
+inline const std::string kQuote = "\"";  // how they quote a plain name
 #else
 inline constexpr bool kWindows = false;
 inline const std::string kEnd = "\n";
+inline const std::string kQuote = "'";
 #endif
 
 // The current second as the program reads it. std::time() is not used: on

@@ -1,6 +1,6 @@
 // Runs the Windows stempix.exe on real files in a fresh temporary folder:
 // what only Windows has, such as drive letters, raw command lines, code
-// pages, short aliases and device names.
+// pages, short aliases, device names, long paths and WOW64's two views.
 
 #include <windows.h>
 
@@ -77,8 +77,9 @@ TEST_F(ProgramTest, OnlyTheArgumentsThatTheRunUsesMustConvert) {
     const ProcessResult result =
         RunProgramRaw(Wide(QuotedProgram()) + tail, Here());
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_TRUE(result.err.ends_with("genau wiedergibt; nichts umbenannt\r\n"))
-        << result.err;
+    EXPECT_EQ(result.err,
+              "stempix: die Befehlszeile enthaelt Zeichen ohne gueltige "
+              "Unicode-Form (einzelne Surrogate); nichts umbenannt\r\n");
   }
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"report.txt", "x"}}));
 }
@@ -142,42 +143,84 @@ TEST_F(ProgramTest, AShortAliasKeepsTheLongName) {
   ExpectRenamed({"KEEP~1.TXT"}, "KEEP~1.TXT", "KEEP~1", ".TXT", false);
 }
 
-TEST_F(ProgramTest, AnAliasWhoseLongNameCannotBeCarriedIsRefused) {
-  // Where Windows ignores the manifest's UTF-8 code page (before Windows 10
-  // 1903), names are carried in a code page such as 1252, which has no "Ł".
-  // Stamping the alias of "Łódź.txt" would lose the long name. A copy of the
-  // program without its manifest runs as it runs there.
-  ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8))
-      << "a program without a manifest runs in UTF-8 here";
-  const fs::path copy = dir_.string() + "-legacy.exe";
-  ASSERT_TRUE(CopyFileW(Wide(ProgramPath()).c_str(), copy.c_str(), FALSE));
-  // Resource type 24 is the manifest; this one asks for no code page.
-  static constexpr char kPlainManifest[] =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-      "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
-      "manifestVersion=\"1.0\"/>";
-  const HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
-  ASSERT_NE(update, nullptr);
-  ASSERT_TRUE(UpdateResourceW(update, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1),
-                              MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN),
-                              const_cast<char*>(kPlainManifest),
-                              sizeof kPlainManifest - 1));
-  ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+// A copy of the program without its manifest, which runs as the program
+// runs where Windows ignores the manifest's UTF-8 code page (before Windows
+// 10 1903, LTSC, Server 2019): in a code page such as 1252, which has no
+// "Ł". It is removed with the test's folder.
+class LegacyCodePageTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    ASSERT_NE(GetACP(), static_cast<UINT>(CP_UTF8))
+        << "a program without a manifest runs in UTF-8 here";
+    const fs::path copy = dir_ / "legacy" / "stempix.exe";
+    fs::create_directory(copy.parent_path());
+    ASSERT_TRUE(CopyFileW(Wide(ProgramPath()).c_str(), copy.c_str(), FALSE));
+    // Resource type 24 is the manifest; this one asks for no code page.
+    static constexpr char kPlainManifest[] =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<assembly xmlns=\"urn:schemas-microsoft-com:asm.v1\" "
+        "manifestVersion=\"1.0\"/>";
+    const HANDLE update = BeginUpdateResourceW(copy.c_str(), FALSE);
+    ASSERT_NE(update, nullptr);
+    ASSERT_TRUE(UpdateResourceW(
+        update, MAKEINTRESOURCEW(24), MAKEINTRESOURCEW(1),
+        MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN),
+        const_cast<char*>(kPlainManifest), sizeof kPlainManifest - 1));
+    ASSERT_TRUE(EndUpdateResourceW(update, FALSE));
+    legacy_ = Here();
+    legacy_.program = copy.string();
+    fs::create_directory(Path("work"));
+    legacy_.directory = Path("work").string();
+  }
 
+  // The program's own tree, without the copy.
+  std::map<std::string, std::string> Work() const { return Tree("work"); }
+
+  RunOptions legacy_;
+};
+
+TEST_F(LegacyCodePageTest, AnAliasKeepsALongNameThatTheCodePageLacks) {
+  // Stamping the alias of "Łódź.txt" would lose the long name; the program
+  // takes its names in Unicode, whatever the code page.
   const std::string name =
       "\xc5\x81\xc3\xb3"
+      "d\xc5\xba";
+  Write("work/" + name + ".txt", "x");
+  const std::wstring alias = AliasOf(Path("work/" + name + ".txt"));
+  ASSERT_NE(alias, Path(name + ".txt").filename().wstring());
+  const ProcessResult result = RunProgram({Utf8(alias)}, legacy_);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  const std::map<std::string, std::string> work = Work();
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_TRUE(work.begin()->first.starts_with(name + "-"))
+      << work.begin()->first;
+  EXPECT_TRUE(work.begin()->first.ends_with(".txt"));
+}
+
+TEST_F(LegacyCodePageTest, MessagesShowNamesAsTheyAre) {
+  // "März" in a message: in a file or a pipe in the code page, never as
+  // broken UTF-8 escapes; the Polish letters that 1252 lacks show as '?'.
+  const std::string name =
+      "Bericht M\xc3\xa4rz \xc5\x81\xc3\xb3"
       "d\xc5\xba.txt";
-  Write(name, "x");
-  const std::wstring alias = AliasOf(Path(name));
-  ASSERT_NE(alias, Path(name).filename().wstring());
-  RunOptions options = Here();
-  options.program = copy.string();
-  const ProcessResult result = RunProgram({Utf8(alias)}, options);
-  fs::remove(copy);
+  Write("work/" + name, "x");
+  const ProcessResult result = RunProgram({name + "\\"}, legacy_);
   EXPECT_EQ(result.exit_code, 2);
-  EXPECT_TRUE(result.err.ends_with("genau wiedergibt; nichts umbenannt\r\n"))
-      << result.err;
-  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{name, "x"}}));
+  const std::wstring wide = Wide(name);
+  std::string in_code_page(64, '\0');
+  in_code_page.resize(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS,
+                                          wide.c_str(), -1, in_code_page.data(),
+                                          64, nullptr, nullptr) -
+                      1);
+  if (GetACP() == 1252) {
+    EXPECT_EQ(in_code_page,
+              "Bericht M\xe4rz ?\xf3"
+              "d?.txt");
+  }
+  EXPECT_EQ(result.err, "stempix: \"" + in_code_page +
+                            "\\\" ist kein Verzeichnis; nichts umbenannt\r\n");
+  EXPECT_EQ(Work(), (std::map<std::string, std::string>{{name, "x"}}));
 }
 
 TEST_F(ProgramTest, TrailingDotsAndBlanksAreDroppedAsWindowsDropsThem) {
@@ -236,5 +279,177 @@ TEST_F(ProgramTest, AFileHeldOpenWithoutDeleteSharingIsBusy) {
       << result.err;
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"open.txt", "mine"}}));
 }
+
+TEST_F(ProgramTest, ABackslashQuoteInsideTheNameIsRefused) {
+  // Python, .NET and PowerShell 7.3 pass the argument a"b.txt as
+  // "a\"b.txt"; read with a plain backslash, that is a\b.txt, a file in a
+  // folder. No Windows name holds a quote.
+  Write("a/b.txt", "inside");
+  for (const std::string tail : {" \"a\\\"b.txt\"", " a\\\"b.txt\" /time"}) {
+    SCOPED_TRACE(tail);
+    const ProcessResult result = RunProgramRaw(QuotedProgram() + tail, Here());
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err,
+              "stempix: der Name enthaelt \\\" (Backslash vor "
+              "Anfuehrungszeichen); ein Windows-Name kann kein "
+              "Anfuehrungszeichen enthalten, und stempix liest den Backslash "
+              "als Teil des Pfads; nichts umbenannt\r\n");
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                        {"a", "<dir>"}, {"a\\b.txt", "inside"}}));
+}
+
+TEST_F(ProgramTest, TheNewNameKeepsTheEntrysOwnSpelling) {
+  // Names ignore case on Windows: "A.TXT" finds a.txt, whose own spelling
+  // stays in the new name.
+  struct Case {
+    std::string on_disk, typed, stem;
+  };
+  const Case cases[] = {
+      {"a.txt", "A.TXT", "a-"},
+      {"Bericht.Final.txt", "bericht.final.TXT", "Bericht.Final-"},
+      {"Berichte/inside", "BERICHTE\\", "Berichte-"},
+      {"\xc3\x84nderungen.txt", "\xc3\xa4NDERUNGEN.txt", "\xc3\x84nderungen-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Write(c.on_disk, "x");
+    const ProcessResult result = Run({c.typed});
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    const std::map<std::string, std::string> tree = Tree();
+    // Compared byte for byte: the file system's own lookups ignore case.
+    EXPECT_TRUE(tree.begin()->first.starts_with(c.stem)) << tree.begin()->first;
+    Empty();
+  }
+}
+
+// Removes the tree under |path|, however long its paths are.
+void RemoveLongTree(const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW((path + L"\\*").c_str(), &found);
+  if (search != INVALID_HANDLE_VALUE) {
+    do {
+      const std::wstring name = found.cFileName;
+      if (name == L"." || name == L"..") continue;
+      if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        RemoveLongTree(path + L"\\" + name);
+      else
+        DeleteFileW((path + L"\\" + name).c_str());
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+  }
+  RemoveDirectoryW(path.c_str());
+}
+
+TEST_F(ProgramTest, PathsLongerThanMaxPath) {
+  // Four folders of 200 characters and a file name of 240: a path of about
+  // 1,100 characters, and a new name of 249, near the 255 that an element
+  // may have. Only a \\?\ name reaches them from the test itself.
+  const std::wstring top = L"\\\\?\\" + dir_.wstring() + L"\\deep";
+  std::wstring folder = top;
+  std::string relative = "deep";
+  for (wchar_t c = L'a'; c < L'e'; ++c) {
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) ||
+                GetLastError() == ERROR_ALREADY_EXISTS);
+    folder += L"\\" + std::wstring(200, c);
+    relative += "\\" + std::string(200, static_cast<char>(c));
+  }
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  const std::string stem(240 - 4, 'r');
+  const std::string absolute = dir_.string() + "\\" + relative;
+  const std::string names[] = {
+      "\\\\?\\" + absolute + "\\" + stem + ".txt",
+      absolute + "\\" + stem + ".txt",
+      relative + "\\" + stem + ".txt",
+      absolute + "\\..\\" + std::string(200, 'd') + "\\" + stem + ".txt",
+  };
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name.size());
+    const std::wstring file = folder + L"\\" + Wide(stem) + L".txt";
+    const HANDLE created =
+        CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    CloseHandle(created);
+    const std::time_t before = Now();
+    const ProcessResult result = Run({name});
+    const std::time_t after = Now();
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    bool renamed = false;
+    for (const std::string& stamp : StampsBetween(before, after, false)) {
+      const std::wstring dated = folder + L"\\" + Wide(stem + stamp) + L".txt";
+      if (DeleteFileW(dated.c_str())) renamed = true;
+    }
+    EXPECT_TRUE(renamed);
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    DeleteFileW(file.c_str());
+  }
+  // A new name beyond the 255 characters of an element is refused, and the
+  // file stays.
+  const std::wstring longest = folder + L"\\" + std::wstring(250, L'z') + L".t";
+  const HANDLE created = CreateFileW(longest.c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, 0, nullptr);
+  ASSERT_NE(created, INVALID_HANDLE_VALUE);
+  CloseHandle(created);
+  const ProcessResult result =
+      Run({absolute + "\\" + std::string(250, 'z') + ".t"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(GetFileAttributesW(longest.c_str()), INVALID_FILE_ATTRIBUTES);
+  RemoveLongTree(top);
+}
+
+#ifndef _WIN64
+TEST_F(ProgramTest, System32MeansAnotherFolderToA32BitCaller) {
+  // A 32-bit caller (an installer, SysWOW64's cmd, a 32-bit file manager)
+  // that names System32 means SysWOW64; a 64-bit one means System32. The
+  // program cannot tell which called it, so where the two differ it refuses.
+  BOOL wow64 = FALSE;
+  if (!IsWow64Process(GetCurrentProcess(), &wow64) || !wow64)
+    STEMPIX_SKIP("needs a 32-bit program on 64-bit Windows");
+  wchar_t windows[MAX_PATH];
+  ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 0u);
+  const std::wstring name =
+      L"stempix-test-" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  // This test is a 32-bit program too: it reaches System32 by Sysnative.
+  const std::wstring native = std::wstring(windows) + L"\\Sysnative\\" + name;
+  const std::wstring redirected =
+      std::wstring(windows) + L"\\SysWOW64\\" + name;
+  const std::string typed =
+      Utf8(std::wstring(windows) + L"\\System32\\" + name);
+  const auto make = [](const std::wstring& path, const char* content) {
+    std::ofstream(fs::path(path), std::ios::binary) << content;
+  };
+  const auto content = [](const std::wstring& path) {
+    std::ifstream in{fs::path(path), std::ios::binary};
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    bool in_native, in_redirected;
+  };
+  for (const Case c :
+       {Case{true, false}, Case{true, true}, Case{false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.in_native << c.in_redirected);
+    if (c.in_native) make(native, "native");
+    if (c.in_redirected) make(redirected, "redirected");
+    const ProcessResult result = Run({typed});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(
+        "umbenannt werden: fuer 32-Bit-Programme bezeichnet dieser Name einen "
+        "anderen Eintrag (Windows leitet System32 fuer sie nach SysWOW64 "
+        "um)\r\n"))
+        << result.err;
+    EXPECT_EQ(content(native), c.in_native ? "native" : "");
+    EXPECT_EQ(content(redirected), c.in_redirected ? "redirected" : "");
+    DeleteFileW(native.c_str());
+    DeleteFileW(redirected.c_str());
+  }
+  // Names outside the redirected folders are one entry in both views.
+  make(native, "native");
+  const std::string through_sysnative = Utf8(native);
+  EXPECT_EQ(Run({through_sysnative}).exit_code, 0);
+  EXPECT_EQ(content(native), "");
+  DeleteFileW(native.c_str());
+}
+#endif
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "console_window.h"
 #include "dated_name.h"
 #include "messages.h"
 #include "os.h"
@@ -33,10 +34,22 @@ int ShowUsage() {
   return 0;
 }
 
-int Run(const std::vector<std::string>& arguments) {
+int Refuse(const std::string& message) {
+  WriteStderr(message);
+  return 2;
+}
+
+int Run(const CommandLine& line) {
   const NameRules rules = HostNameRules();
-  const std::optional<Request> request = ReadRequest(arguments, rules);
+  const std::optional<Request> request = ReadRequest(line.arguments, rules);
   if (!request) return ShowUsage();
+
+  // A name that the caller did not mean: a quote escaped by other
+  // programs' rules, or a name with blanks that reached the program
+  // unquoted, in pieces, so that its first piece may name another file.
+  if (line.name_has_escaped_quote) return Refuse(EscapedQuote());
+  for (const std::string& whole : SplitNameCandidates(line, rules))
+    if (EntryExists(whole)) return Refuse(UnquotedName(whole));
 
   // The old name goes to the rename as given; the split takes it as the
   // system resolves it, without trailing separators, and on Windows without
@@ -45,18 +58,13 @@ int Run(const std::vector<std::string>& arguments) {
   const std::string& old_name = request->name;
   const std::string_view entry =
       AsResolved(WithoutTrailingSeparators(old_name, rules), rules);
-  if (!NamesAnEntry(entry, rules)) {
-    WriteStderr(NoEntryName(old_name));
-    return 2;
-  }
-  // A short alias (an 8.3 name on Windows) is split in its long form, so
-  // that the stamp goes before the long name's own extension.
-  const std::optional<std::string> long_form = LongForm(entry);
-  if (!long_form) {
-    WriteStderr(InexactCommandLine());
-    return 2;
-  }
-  const NameParts parts = SplitName(*long_form, rules);
+  if (!NamesAnEntry(entry, rules)) return Refuse(NoEntryName(old_name));
+  // The new name keeps the entry's own spelling: its case, and for a short
+  // alias (an 8.3 name on Windows) its long name, so that the stamp goes
+  // before the long name's own extension.
+  const std::optional<std::string> on_disk = AsSpelledOnDisk(entry);
+  if (!on_disk) return Refuse(AliasNotCarried(entry));
+  const NameParts parts = SplitName(*on_disk, rules);
 
   // Date and time come from a single reading, so that a run across midnight
   // still gets a stamp that names one moment.
@@ -70,10 +78,8 @@ int Run(const std::vector<std::string>& arguments) {
   const RenameResult result =
       RenameNoReplace(old_name, new_name, request->means_directory);
   if (result.status.error == OsError::kNotDirectory &&
-      request->means_directory && result.left == Leftover::kNone) {
-    WriteStderr(NotADirectory(old_name));
-    return 2;
-  }
+      request->means_directory && result.left == Leftover::kNone)
+    return Refuse(NotADirectory(old_name));
   if (result.status.error == OsError::kNone && result.left == Leftover::kNone)
     return 0;
   // Not renamed, or renamed with something left that needs the user.
@@ -82,20 +88,33 @@ int Run(const std::vector<std::string>& arguments) {
   return 2;
 }
 
+// Where the run has a console window of its own (a double-click, a dropped
+// file), the window closes as soon as the run ends: what the run has to
+// say stays until a key is pressed.
+// Further arguments are passed over in silence, but for such a user, who
+// may have dropped several files at once.
+void KeepReadable(int status, bool said_something, std::size_t ignored) {
+  if (!said_something && ignored == 0) return;
+  if (!WindowClosesWithTheRun(ReadConsoleFacts())) return;
+  if (status == 0 && ignored > 0) WriteStderr(IgnoredArguments(ignored));
+  WaitForKey(kKeyPrompt);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   PrepareProcess();
+  int status = 1;
+  std::optional<CommandLine> line;
   try {
-    const auto arguments = ProgramArguments(argc, argv);
-    if (!arguments) {
-      WriteStderr(InexactCommandLine());
-      return 2;
-    }
-    return Run(*arguments);
+    line = ProgramArguments(argc, argv);
+    status = line ? Run(*line) : Refuse(InexactCommandLine());
   } catch (const std::bad_alloc&) {
     WriteStderr(kOutOfMemory);
     WriteStderr(kMessageEnd);
-    return 1;
   }
+  const std::size_t given = line ? line->arguments.size() : 0;
+  KeepReadable(status, status != 0 || (line && given == 0),
+               given - UsedArguments(given));
+  return status;
 }

@@ -75,6 +75,36 @@ TEST_F(ProgramTest, TimeOnlyAsTheOneSecondArgumentInAnyAsciiCase) {
     ExpectRenamed(c.arguments, "a.txt", "a", ".txt", c.with_time);
 }
 
+TEST_F(ProgramTest, ANameSplitAtItsBlanksIsRefused) {
+  // An unquoted "Bericht 2024.txt" reaches the program as two or more
+  // arguments; renaming "Bericht" would touch another file than the one
+  // meant.
+  const std::vector<std::vector<std::string>> calls = {
+      {"Bericht", "2024.txt"},
+      {"Bericht", "2024.txt", "/time"},
+      {"Bericht", "2024.txt", "x", "y"},
+  };
+  for (const auto& arguments : calls) {
+    SCOPED_TRACE(arguments.size());
+    Write("Bericht", "other");
+    Write("Bericht 2024.txt", "meant");
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, "stempix: " + kQuote + "Bericht 2024.txt" + kQuote +
+                              " wurde ohne Anfuehrungszeichen in mehrere "
+                              "Parameter geteilt; Namen mit Leerzeichen in "
+                              "Anfuehrungszeichen setzen; nichts umbenannt" +
+                              kEnd);
+    EXPECT_EQ(Tree(),
+              (std::map<std::string, std::string>{
+                  {"Bericht", "other"}, {"Bericht 2024.txt", "meant"}}));
+    Empty();
+  }
+  // Where no such name exists, further arguments are passed over as ever.
+  ExpectRenamed({"a.txt", "extra"}, "a.txt", "a", ".txt", false);
+  ExpectRenamed({"a.txt", "b", "/time"}, "a.txt", "a", ".txt", false);
+}
+
 TEST_F(ProgramTest, RenamesADirectoryWithItsContent) {
   Write("logs.d/today.log", "entry");
   EXPECT_EQ(Run({"logs.d"}).exit_code, 0);
@@ -89,11 +119,12 @@ TEST_F(ProgramTest, MissingFileIsReportedAndNothingChanges) {
   const ProcessResult result = Run({"missing.txt", "/time"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_TRUE(
-      result.err.starts_with("stempix: 'missing.txt' kann nicht in "
-                             "'missing-"));
+  EXPECT_TRUE(result.err.starts_with("stempix: " + kQuote + "missing.txt" +
+                                     kQuote + " kann nicht in " + kQuote +
+                                     "missing-"));
   EXPECT_TRUE(result.err.ends_with(
-      ".txt' umbenannt werden: Datei oder Verzeichnis nicht gefunden" + kEnd))
+      ".txt" + kQuote +
+      " umbenannt werden: Datei oder Verzeichnis nicht gefunden" + kEnd))
       << result.err;
   EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"other.txt", "x"}}));
@@ -131,8 +162,8 @@ TEST_F(ProgramTest, NamesWithoutAnEntryAreRefused) {
   for (const std::string& name : names) {
     const ProcessResult result = Run({name});
     EXPECT_EQ(result.exit_code, 2) << name;
-    EXPECT_EQ(result.err, "stempix: '" + name +
-                              "' endet nicht mit einem Datei- oder "
+    EXPECT_EQ(result.err, "stempix: " + kQuote + name + kQuote +
+                              " endet nicht mit einem Datei- oder "
                               "Verzeichnisnamen" +
                               kEnd);
   }
@@ -177,9 +208,8 @@ TEST_F(ProgramTest, TrailingSeparatorsNameADirectory) {
   for (const std::string& name : names) {
     const ProcessResult result = Run({name});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err, "stempix: '" + name +
-                              "' ist kein Verzeichnis; nichts umbenannt" +
-                              kEnd);
+    EXPECT_EQ(result.err, "stempix: " + kQuote + name + kQuote +
+                              " ist kein Verzeichnis; nichts umbenannt" + kEnd);
   }
   EXPECT_EQ(Tree(),
             (std::map<std::string, std::string>{{"notes.txt", "notes"}}));
@@ -267,8 +297,8 @@ TEST_F(ProgramTest, ConcurrentRunsNeverLoseOrReplaceAFile) {
         ++renamed[i % kFiles];
       } else {
         EXPECT_EQ(result.exit_code, 2);
-        EXPECT_TRUE(result.err.starts_with("stempix: '" + runs[i][0] +
-                                           "' kann nicht in "))
+        EXPECT_TRUE(result.err.starts_with("stempix: " + kQuote + runs[i][0] +
+                                           kQuote + " kann nicht in "))
             << result.err;
       }
     }

@@ -1,0 +1,27 @@
+// Whether the run's console window closes as soon as the run ends.
+#ifndef STEMPIX_CONSOLE_WINDOW_H_
+#define STEMPIX_CONSOLE_WINDOW_H_
+
+// What the system says of the console that the run writes to.
+struct ConsoleFacts {
+  // How many processes share the console, this one included; 0 when the
+  // run has no console (POSIX terminals are not counted).
+  unsigned processes = 0;
+  // Standard input is that console, so a key can be read from it.
+  bool input_is_console = false;
+  // Standard error is that console, so what the run says shows there.
+  bool errors_to_console = false;
+  // The console's window is shown where a user sees it: not hidden (as
+  // scripts start helpers, or a scheduled task that runs whether anyone is
+  // logged on or not), nor on a service's invisible window station.
+  bool window_shown = false;
+};
+
+// True when the run has a console window of its own that a user sees and
+// that closes when the run ends: Explorer's double-click, a file dropped on
+// the program, Send To. A run from cmd, PowerShell or a batch file shares
+// its console with them; one whose input or output is redirected, or that
+// runs hidden, has nobody to wait for.
+bool WindowClosesWithTheRun(const ConsoleFacts& facts);
+
+#endif  // STEMPIX_CONSOLE_WINDOW_H_
