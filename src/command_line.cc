@@ -36,10 +36,10 @@ std::vector<std::string> SplitNameCandidates(const CommandLine& line,
   std::size_t count = std::min(line.exact, line.arguments.size());
   if (count > 1 && IsTimeOption(line.arguments[count - 1])) --count;
   std::vector<std::string> names;
-  if (count == 0) return names;
+  // No split of a name gives an empty piece.
+  if (count == 0 || line.arguments[0].empty()) return names;
   const std::string& first = line.arguments[0];
   std::string joined = first;
-  // No split of a name gives an empty piece.
   for (std::size_t i = 1; i < count && !line.arguments[i].empty(); ++i) {
     joined += line.separators[i - 1];
     joined += line.arguments[i];

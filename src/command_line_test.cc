@@ -100,6 +100,7 @@ TEST(SplitNameCandidatesTest, TheFirstArgumentJoinedWithEachFurtherOne) {
       {{{"a", ""}, {" "}, 1}, {}},
       // No split gives an empty piece.
       {{{"a.txt", "", "b"}, {" ", " "}, 3}, {}},
+      {{{"", "b"}, {" "}, 2}, {}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SplitNameCandidates(c.line, kPosixNameRules), c.names)
