@@ -11,9 +11,9 @@ struct ConsoleFacts {
   bool input_is_console = false;
   // Standard error is that console, so what the run says shows there.
   bool errors_to_console = false;
-  // The console's window is shown where a user sees it: not hidden (as
-  // scripts start helpers, or a scheduled task that runs whether anyone is
-  // logged on or not), nor on a service's invisible window station.
+  // The console's window is shown where a user sees it: not started
+  // hidden, as scripts start helpers, nor in the session of services and of
+  // the scheduled tasks that run whether anyone is logged on or not.
   bool window_shown = false;
 };
 

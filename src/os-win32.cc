@@ -394,15 +394,18 @@ ConsoleFacts ReadConsoleFacts() {
       GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
   facts.errors_to_console =
       GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
-  // A window started hidden is not visible, nor is a service's window
-  // station.
-  USEROBJECTFLAGS flags = {};
-  const HWND window = GetConsoleWindow();
-  facts.window_shown =
-      window != nullptr && IsWindowVisible(window) &&
-      GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags,
-                                sizeof flags, nullptr) &&
-      (flags.dwFlags & WSF_VISIBLE);
+  // A window started hidden, as scripts start helpers, is not seen; nor is
+  // one in session 0, where services and the scheduled tasks that run
+  // whether anyone is logged on or not run. (Asked of kernel32 alone: the
+  // window functions would load user32 into every run.)
+  STARTUPINFOW startup;
+  GetStartupInfoW(&startup);
+  const bool hidden = (startup.dwFlags & STARTF_USESHOWWINDOW) &&
+                      startup.wShowWindow == SW_HIDE;
+  DWORD session = 0;
+  facts.window_shown = GetConsoleWindow() != nullptr && !hidden &&
+                       ProcessIdToSessionId(GetCurrentProcessId(), &session) &&
+                       session != 0;
   return facts;
 }
 
