@@ -311,11 +311,11 @@ std::string UnquotedName(std::string_view name) {
               "umbenannt");
 }
 
-std::string EscapedQuote() {
-  return Line(
-      "der Name enthaelt \\\" (Backslash vor Anfuehrungszeichen); ein "
-      "Windows-Name kann kein Anfuehrungszeichen enthalten, und stempix "
-      "liest den Backslash als Teil des Pfads; nichts umbenannt");
+std::string EscapedQuote(std::string_view name) {
+  return Line(Quoted(name) +
+              " kam mit \\\" mitten im Namen an, wie andere Programme ein "
+              "Anfuehrungszeichen im Parameter schreiben; ein Windows-Name "
+              "kann keines enthalten; nichts umbenannt");
 }
 
 std::string AliasNotCarried(std::string_view alias) {

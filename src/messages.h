@@ -33,8 +33,8 @@ std::string ClockFailure();
 std::string InexactCommandLine();
 // A name that the shell split at its blanks, which the run refuses.
 std::string UnquotedName(std::string_view name);
-// A backslash before a quote inside the name.
-std::string EscapedQuote();
+// A name that came with a backslash before a quote inside it.
+std::string EscapedQuote(std::string_view name);
 // A short alias whose long name cannot be carried.
 std::string AliasNotCarried(std::string_view alias);
 // Arguments that the run passed over, for a user who cannot see otherwise.

@@ -170,7 +170,7 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
   std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
                     NoEntryName("x/") + NotADirectory("x/") + ClockFailure() +
                     InexactCommandLine() + UnquotedName("a b") +
-                    EscapedQuote() + AliasNotCarried("A~1.TXT") +
+                    EscapedQuote("a\\b") + AliasNotCarried("A~1.TXT") +
                     IgnoredArguments(1) + IgnoredArguments(2) +
                     std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;

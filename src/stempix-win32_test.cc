@@ -290,10 +290,9 @@ TEST_F(ProgramTest, ABackslashQuoteInsideTheNameIsRefused) {
     const ProcessResult result = RunProgramRaw(QuotedProgram() + tail, Here());
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err,
-              "stempix: der Name enthaelt \\\" (Backslash vor "
-              "Anfuehrungszeichen); ein Windows-Name kann kein "
-              "Anfuehrungszeichen enthalten, und stempix liest den Backslash "
-              "als Teil des Pfads; nichts umbenannt\r\n");
+              "stempix: \"a\\b.txt\" kam mit \\\" mitten im Namen an, wie "
+              "andere Programme ein Anfuehrungszeichen im Parameter schreiben; "
+              "ein Windows-Name kann keines enthalten; nichts umbenannt\r\n");
   }
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
                         {"a", "<dir>"}, {"a\\b.txt", "inside"}}));

@@ -47,7 +47,7 @@ int Run(const CommandLine& line) {
   // A name that the caller did not mean: a quote escaped by other
   // programs' rules, or a name with blanks that reached the program
   // unquoted, in pieces, so that its first piece may name another file.
-  if (line.name_has_escaped_quote) return Refuse(EscapedQuote());
+  if (line.name_has_escaped_quote) return Refuse(EscapedQuote(request->name));
   for (const std::string& whole : SplitNameCandidates(line, rules))
     if (EntryExists(whole)) return Refuse(UnquotedName(whole));
 
