@@ -38,14 +38,13 @@ std::vector<std::string> SplitNameCandidates(const CommandLine& line,
   std::vector<std::string> names;
   // No split of a name gives an empty piece.
   if (count == 0 || line.arguments[0].empty()) return names;
-  const std::string& first = line.arguments[0];
-  std::string joined = first;
+  std::string joined = line.arguments[0];
+  // "a.txt ." is a.txt itself where trailing dots and blanks are dropped.
+  const std::string first(AsResolved(joined, rules));
   for (std::size_t i = 1; i < count && !line.arguments[i].empty(); ++i) {
     joined += line.separators[i - 1];
     joined += line.arguments[i];
-    // "a.txt ." is a.txt itself where trailing dots and blanks are dropped.
-    if (AsResolved(joined, rules) != AsResolved(first, rules))
-      names.push_back(joined);
+    if (AsResolved(joined, rules) != first) names.push_back(joined);
   }
   return names;
 }

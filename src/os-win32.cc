@@ -85,22 +85,32 @@ OsStatus WriteAll(DWORD which, std::string_view text) {
   return kOk;
 }
 
-// |text| from the code page |code_page| in UTF-16; nothing when it is not
-// valid there.
-std::optional<std::wstring> ToWide(std::string_view text, UINT code_page) {
+// |text| from UTF-8 in UTF-16; nothing when it is not valid UTF-8.
+std::optional<std::wstring> Utf16(std::string_view text) {
   if (text.empty()) return std::wstring();
   const int length = static_cast<int>(text.size());
-  const int size = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS,
+  const int size = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS,
                                        text.data(), length, nullptr, 0);
   if (size <= 0) return std::nullopt;
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, text.data(), length,
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), length,
                       wide.data(), size);
   return wide;
 }
 
-std::optional<std::wstring> Utf16(std::string_view text) {
-  return ToWide(text, CP_UTF8);
+// |text| in the code page |code_page|, converted with |flags|; nothing when
+// the system refuses it.
+std::optional<std::string> Narrow(std::wstring_view text, UINT code_page,
+                                  DWORD flags) {
+  if (text.empty()) return std::string();
+  const int length = static_cast<int>(text.size());
+  const int size = WideCharToMultiByte(code_page, flags, text.data(), length,
+                                       nullptr, 0, nullptr, nullptr);
+  if (size <= 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size,
+                      nullptr, nullptr);
+  return bytes;
 }
 
 // |path| as the wide functions take it. One that Windows would find too long
@@ -174,24 +184,10 @@ std::optional<Identity> IdentityOf(const std::wstring& path) {
 
 }  // namespace
 
-std::optional<std::string> ToCodePageExactly(std::wstring_view text,
-                                             unsigned code_page) {
-  if (text.empty()) return std::string();
-  const int length = static_cast<int>(text.size());
-  const bool utf8 = code_page == CP_UTF8;
-  const DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
-  BOOL used_default = FALSE;
-  BOOL* const used = utf8 ? nullptr : &used_default;
-  const int size = WideCharToMultiByte(code_page, flags, text.data(), length,
-                                       nullptr, 0, nullptr, used);
-  if (size <= 0 || used_default) return std::nullopt;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(code_page, flags, text.data(), length, bytes.data(), size,
-                      nullptr, used);
-  // Only what comes back unchanged is exact.
-  const std::optional<std::wstring> back = ToWide(bytes, code_page);
-  if (used_default || !back || *back != text) return std::nullopt;
-  return bytes;
+std::optional<std::string> ToUtf8Exactly(std::wstring_view text) {
+  // UTF-8 has a form for every character; the flag refuses lone surrogates,
+  // which are none.
+  return Narrow(text, CP_UTF8, WC_ERR_INVALID_CHARS);
 }
 
 bool NamesADevice(std::string_view name) {
@@ -239,8 +235,7 @@ std::optional<CommandLine> ProgramArguments(int, char**) {
   // as an exe in such a folder, is never converted at all.
   const std::size_t used = UsedArguments(raw.size());
   for (; line.exact < raw.size(); ++line.exact) {
-    std::optional<std::string> argument =
-        ToCodePageExactly(raw[line.exact].text, CP_UTF8);
+    std::optional<std::string> argument = ToUtf8Exactly(raw[line.exact].text);
     if (!argument) {
       if (line.exact < used) return std::nullopt;
       break;
@@ -289,8 +284,7 @@ std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
     return std::string(name);
   // A long name with a lone surrogate has no UTF-8 form: stamping its alias
   // would lose it.
-  const std::optional<std::string> spelled =
-      ToCodePageExactly(found.cFileName, CP_UTF8);
+  const std::optional<std::string> spelled = ToUtf8Exactly(found.cFileName);
   if (!spelled) return std::nullopt;
   return std::string(name.substr(0, start)) + *spelled;
 }
@@ -371,18 +365,11 @@ void WriteStderr(std::string_view text) {
   // programs: UTF-8 where the manifest's code page holds, else the
   // language's, in which a character it lacks shows as '?'.
   const UINT code_page = GetACP();
-  if (code_page == CP_UTF8 || !wide || wide->empty()) {
-    WriteAll(STD_ERROR_HANDLE, text);
-    return;
-  }
-  const int length = static_cast<int>(wide->size());
-  const int size =
-      WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide->data(), length,
-                          nullptr, 0, nullptr, nullptr);
-  std::string bytes(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide->data(), length,
-                      bytes.data(), size, nullptr, nullptr);
-  WriteAll(STD_ERROR_HANDLE, bytes);
+  const std::optional<std::string> bytes =
+      code_page == CP_UTF8 || !wide
+          ? std::nullopt
+          : Narrow(*wide, code_page, WC_NO_BEST_FIT_CHARS);
+  WriteAll(STD_ERROR_HANDLE, bytes ? *bytes : text);
 }
 
 ConsoleFacts ReadConsoleFacts() {

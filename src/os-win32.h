@@ -8,10 +8,9 @@
 
 #include "os.h"
 
-// |text| in the code page |code_page|, only when every character has an
-// exact form there: no best-fit look-alike, no default character.
-std::optional<std::string> ToCodePageExactly(std::wstring_view text,
-                                             unsigned code_page);
+// |text| in UTF-8; nothing when it holds a lone surrogate, which has no
+// form there.
+std::optional<std::string> ToUtf8Exactly(std::wstring_view text);
 
 // True when the last element of |name| is a device name such as CON or
 // LPT1, with or without an extension.

@@ -90,11 +90,12 @@ int Run(const CommandLine& line) {
 
 // Where the run has a console window of its own (a double-click, a dropped
 // file), the window closes as soon as the run ends: what the run has to
-// say stays until a key is pressed.
-// Further arguments are passed over in silence, but for such a user, who
-// may have dropped several files at once.
-void KeepReadable(int status, bool said_something, std::size_t ignored) {
-  if (!said_something && ignored == 0) return;
+// say (an error, the usage) stays until a key is pressed. Further arguments
+// are passed over in silence, but for such a user, who may have dropped
+// several files at once. |given| counts the arguments.
+void KeepReadable(int status, std::size_t given) {
+  const std::size_t ignored = given - UsedArguments(given);
+  if (status == 0 && given > 0 && ignored == 0) return;
   if (!WindowClosesWithTheRun(ReadConsoleFacts())) return;
   if (status == 0 && ignored > 0) WriteStderr(IgnoredArguments(ignored));
   WaitForKey(kKeyPrompt);
@@ -113,8 +114,6 @@ int main(int argc, char** argv) {
     WriteStderr(kOutOfMemory);
     WriteStderr(kMessageEnd);
   }
-  const std::size_t given = line ? line->arguments.size() : 0;
-  KeepReadable(status, status != 0 || (line && given == 0),
-               given - UsedArguments(given));
+  KeepReadable(status, line ? line->arguments.size() : 0);
   return status;
 }
