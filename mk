@@ -46,15 +46,13 @@ need() {
 
 workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
 
-# Runs a command under Wine in a prefix of its own, made afresh and removed
-# afterwards: in_fresh_prefix WINEARCH COMMAND...
+# Runs a command under Wine in a 64-bit prefix of its own, made afresh and
+# removed afterwards: in_fresh_prefix COMMAND...
 in_fresh_prefix() {
   prefix=$(mktemp -d)
-  arch=$1
-  shift
   status=0
   (
-    export WINEPREFIX="$prefix/wine" WINEARCH="$arch" WINEDEBUG=-all
+    export WINEPREFIX="$prefix/wine" WINEARCH=win64 WINEDEBUG=-all
     "$@"
   ) || status=$?
   WINEPREFIX=$prefix/wine wineserver -k 2>/dev/null || true
@@ -97,25 +95,27 @@ test_all() {
   fs_log=$root/build/file-systems.log
   in_background "$fs_log" "$root/vm/fs_test.sh" "$root/build/default/stempix"
   fs_pid=$started
-  # The shipped 32-bit program runs under 32-bit Wine where the kernel runs
-  # 32-bit code; elsewhere its whole suite runs in an emulated PC booted
-  # once, with one round of the concurrency test (see vm/README.md for what
-  # a round costs there).
-  win32_pid=
-  if "$root/pkg/can_run_32bit.sh" >/dev/null; then
-    in_fresh_prefix win32 workflow win32
+  # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
+  # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
+  # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
+  # PC booted once, with one round of the concurrency test (see vm/README.md
+  # for what a round costs there).
+  workflow win32-build
+  win32_log=$root/build/win32.log
+  if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
+    "$root/pkg/can_run_32bit.sh" >/dev/null; then
+    in_background "$win32_log" "$root/pkg/win32_test.sh"
+    win32_title="win32 (pkg/win32_test.sh)"
   else
-    workflow win32-build
-    win32_log=$root/build/win32-guest.log
     in_background "$win32_log" "$root/vm/run" -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 ctest --preset win32
-    win32_pid=$started
+      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh
+    win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
   fi
+  win32_pid=$started
   workflow sanitize
-  in_fresh_prefix win64 workflow win64
+  in_fresh_prefix workflow win64
   "$root/pkg/release_test.sh"
-  [ -z "$win32_pid" ] ||
-    await "$win32_pid" "$win32_log" "win32 (in the emulated PC)"
+  await "$win32_pid" "$win32_log" "$win32_title"
   await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
   trap - EXIT
 }

@@ -90,6 +90,16 @@ target_compile_definitions(stempix_program_tests PRIVATE
   STEMPIX_EXE="$<TARGET_FILE:stempix>")
 add_dependencies(stempix_program_tests stempix)
 
+# The tests' own code is most of what a build compiles, and optimizing it
+# is most of that time; it is built without, while the code under test,
+# stempix_core and the program, keeps the build's optimization.
+target_compile_options(stempix_unit_tests PRIVATE -O0)
+target_compile_options(stempix_program_tests PRIVATE -O0)
+if(CMAKE_CROSSCOMPILING)
+  target_compile_options(gtest PRIVATE -O0)
+  target_compile_options(gtest_main PRIVATE -O0)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
   # Each test run starts the emulator, so each program is one test.
   add_test(NAME unit COMMAND stempix_unit_tests)

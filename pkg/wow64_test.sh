@@ -26,7 +26,9 @@ trap cleanup EXIT
 if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
   export WINEPREFIX=$tmp/prefix WINEARCH=win64
   own_prefix=yes
-  WINEDEBUG=-all wine64 wineboot --init > "$tmp/boot.log" 2>&1 ||
+  # wineboot is a 64-bit program there; Debian has no wine64 command, only
+  # the loader.
+  WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init > "$tmp/boot.log" 2>&1 ||
     { cat "$tmp/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
 fi
 windows=$WINEPREFIX/drive_c/windows
