@@ -90,16 +90,12 @@ test_all() {
   # a step that fails takes them with it.
   groups=
   trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done' EXIT
-  workflow default
-  # The file systems' suite: see vm/fs_test.py.
-  fs_log=$root/build/file-systems.log
-  in_background "$fs_log" "$root/vm/fs_test.sh" "$root/build/default/stempix"
-  fs_pid=$started
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
   # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
   # PC booted once, with one round of the concurrency test (see vm/README.md
-  # for what a round costs there).
+  # for what a round costs there). It is the longest step, so it starts
+  # first.
   workflow win32-build
   win32_log=$root/build/win32.log
   if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
@@ -112,6 +108,11 @@ test_all() {
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
   fi
   win32_pid=$started
+  workflow default
+  # The file systems' suite: see vm/fs_test.py.
+  fs_log=$root/build/file-systems.log
+  in_background "$fs_log" "$root/vm/fs_test.sh" "$root/build/default/stempix"
+  fs_pid=$started
   workflow sanitize
   in_fresh_prefix workflow win64
   "$root/pkg/release_test.sh"

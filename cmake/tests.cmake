@@ -93,8 +93,12 @@ add_dependencies(stempix_program_tests stempix)
 # The tests' own code is most of what a build compiles, and optimizing it
 # is most of that time; it is built without, while the code under test,
 # stempix_core and the program, keeps the build's optimization.
-target_compile_options(stempix_unit_tests PRIVATE -O0)
-target_compile_options(stempix_program_tests PRIVATE -O0)
+# GoogleTest's header, the larger part of what is left, is read once per
+# target.
+foreach(tests stempix_unit_tests stempix_program_tests)
+  target_compile_options(${tests} PRIVATE -O0)
+  target_precompile_headers(${tests} PRIVATE <gtest/gtest.h>)
+endforeach()
 if(CMAKE_CROSSCOMPILING)
   target_compile_options(gtest PRIVATE -O0)
   target_compile_options(gtest_main PRIVATE -O0)
