@@ -46,20 +46,6 @@ need() {
 
 workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
 
-# Runs a command under Wine in a 64-bit prefix of its own, made afresh and
-# removed afterwards: in_fresh_prefix COMMAND...
-in_fresh_prefix() {
-  prefix=$(mktemp -d)
-  status=0
-  (
-    export WINEPREFIX="$prefix/wine" WINEARCH=win64 WINEDEBUG=-all
-    "$@"
-  ) || status=$?
-  WINEPREFIX=$prefix/wine wineserver -k 2>/dev/null || true
-  rm -rf "$prefix"
-  return $status
-}
-
 # Starts a suite in the background, in a process group of its own, its
 # output kept in LOG until it ends: in_background LOG COMMAND... (the
 # group's id goes to $started)
@@ -88,8 +74,12 @@ test_all() {
   export STEMPIX_NO_SKIPS=1
   # The suites in emulated PCs run beside the others, each on one core;
   # a step that fails takes them with it.
-  groups=
-  trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done' EXIT
+  groups= win64_prefix=
+  trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done
+    [ -z "$win64_prefix" ] || {
+      WINEPREFIX=$win64_prefix/wine wineserver -k 2>/dev/null || true
+      rm -rf "$win64_prefix"; }' EXIT
+  cd "$root"
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
   # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
@@ -113,12 +103,18 @@ test_all() {
   fs_log=$root/build/file-systems.log
   in_background "$fs_log" "$root/vm/fs_test.sh" "$root/build/default/stempix"
   fs_pid=$started
+  # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the
+  # sanitizer's: much of either is waiting for processes.
+  win64_prefix=$(mktemp -d)
+  win64_log=$root/build/win64.log
+  in_background "$win64_log" env WINEPREFIX="$win64_prefix/wine" \
+    WINEARCH=win64 WINEDEBUG=-all cmake --workflow --preset win64
+  win64_pid=$started
   workflow sanitize
-  in_fresh_prefix workflow win64
   "$root/pkg/release_test.sh"
+  await "$win64_pid" "$win64_log" "win64"
   await "$win32_pid" "$win32_log" "$win32_title"
   await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
-  trap - EXIT
 }
 
 task=${1:-}

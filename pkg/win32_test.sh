@@ -17,7 +17,6 @@ export WINEDEBUG="${WINEDEBUG:--all}"
 own=
 if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
   own=$(mktemp -d)
-  trap 'WINEPREFIX=$own/prefix wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
   export WINEPREFIX="$own/prefix" WINEARCH=win64
   # wineboot is a 64-bit program in a 64-bit prefix: the 64-bit loader
   # makes the prefix (Debian has no wine64 command, only this loader).
@@ -26,4 +25,9 @@ if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
     { cat "$own/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
 fi
 cd "$root"
+# One Wine server, with Windows' own services, for the whole suite: started
+# anew for each test program and script, they would cost seconds each in
+# the emulated PC.
+trap 'wineserver -k 2>/dev/null || true; [ -z "$own" ] || rm -rf "$own"' EXIT
+wineserver -p
 ctest --preset win32 "$@"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "dated_name.h"
@@ -31,18 +32,25 @@ std::size_t ArgumentsStart(std::basic_string_view<Char> line) {
 template <typename Char>
 struct RawArgument {
   std::basic_string<Char> text;
-  // The characters that separate it from the next argument.
+  // The characters that separate it from the next argument, or that end
+  // the line after it.
   std::basic_string<Char> separator;
-  // A backslash stands before a quote inside it, as in "a\"b.txt": other
-  // programs' rules read that as a quote in the name, not as a backslash.
+  // Other programs' rules read a backslash before a quote in it as a quote
+  // in the name, and the line tells that they meant it so (see
+  // SplitArguments).
   bool escaped_quote = false;
 };
 
 // Splits the arguments of a raw command line: they are separated by runs of
 // characters up to and including the blank, a double-quoted stretch may
 // hold such characters, and the quotes are dropped. A backslash is an
-// ordinary character, also before the quote that ends an argument, as in
-// "C:\My Files\".
+// ordinary character, also before a quote, as in "C:\My Files\" and in
+// cmd's .\"My Files"\x.txt. Other programs (the C run-time's argv,
+// Python, .NET, PowerShell 7.3) read a backslash before a quote as a quote
+// in the argument: "a\"b.txt" is a"b.txt to them. Such a backslash-quote
+// marks its argument where the line shows it was meant so: it closes a
+// quoted stretch that the name goes on after ("a\"b.txt"), or the line
+// ends inside an open quote that it leaves behind ("a\" b.txt", a\"b).
 template <typename Char>
 std::vector<RawArgument<Char>> SplitArguments(
     std::basic_string_view<Char> text) {
@@ -51,18 +59,24 @@ std::vector<RawArgument<Char>> SplitArguments(
            c >= Char(0);
   };
   std::vector<RawArgument<Char>> arguments;
+  // Arguments with a backslash-quote that only an open quote at the end of
+  // the line would give away.
+  std::vector<std::size_t> suspects;
+  bool quoted = false;
   std::size_t i = 0;
   while (i < text.size() && separates(text[i])) ++i;
   while (i < text.size()) {
     RawArgument<Char> argument;
-    bool quoted = false;
+    quoted = false;
     for (; i < text.size(); ++i) {
       if (text[i] == Char('"')) {
         quoted = !quoted;
-        const bool ends =
-            i + 1 == text.size() || (!quoted && separates(text[i + 1]));
-        if (i > 0 && text[i - 1] == Char('\\') && !ends)
+        const bool last = i + 1 == text.size();
+        if (i == 0 || text[i - 1] != Char('\\') || last) continue;
+        if (!quoted && !separates(text[i + 1]))
           argument.escaped_quote = true;
+        else
+          suspects.push_back(arguments.size());
       } else if (!quoted && separates(text[i])) {
         break;
       } else {
@@ -74,53 +88,67 @@ std::vector<RawArgument<Char>> SplitArguments(
     argument.separator = text.substr(end, i - end);
     arguments.push_back(std::move(argument));
   }
+  if (quoted)
+    for (const std::size_t index : suspects)
+      arguments[index].escaped_quote = true;
   return arguments;
 }
 
 // True for "/time" in any mix of ASCII capitals and small letters.
 bool IsTimeOption(std::string_view argument);
 
-// How many of |count| arguments a run uses: the name, and the second only
-// when it is the last, as it may then be the option. The others are
-// ignored, and need not even be read.
-std::size_t UsedArguments(std::size_t count);
+// One argument after the program's own name, as the system hands it over.
+struct Argument {
+  // Exactly as given: no wildcard expanded, no character changed. Empty
+  // when it held what the program's UTF-8 cannot carry (see |exact|).
+  std::string text;
+  // What separated it from the next argument, or ended the line after it:
+  // the characters typed where the system keeps the raw line (Windows),
+  // else one blank between arguments.
+  std::string separator;
+  bool exact = true;           // |text| is the argument exactly
+  bool escaped_quote = false;  // see RawArgument
+};
+using CommandLine = std::vector<Argument>;
 
-// The arguments after the program's own name, as the system hands them over.
-struct CommandLine {
-  // Exactly as given: no wildcard expanded, no character changed.
-  std::vector<std::string> arguments;
-  // separators[i] stood between arguments[i] and arguments[i + 1]: the
-  // characters typed where the system keeps the raw line (Windows), else
-  // one blank.
-  std::vector<std::string> separators;
-  // How many arguments, from the first, are carried exactly. An argument
-  // that the run ignores may hold what cannot be carried; it is then empty,
-  // and so are all after it.
-  std::size_t exact = 0;
-  // The first argument held a backslash before a quote inside it (see
-  // RawArgument), so it is not the name that the caller meant.
-  bool name_has_escaped_quote = false;
+// The usage is due: the command line is empty.
+struct Usage {};
+
+// Why a command line is refused before anything is looked up.
+enum class Why {
+  kInexact,           // the name or the option cannot be carried exactly
+  kEscapedQuote,      // the name came with another program's \" in it
+  kControlSeparator,  // the name was ended by a control character, which
+                      // no Windows name can hold: the caller named another
+  kMissingName,       // "/time" without a name after it
+};
+struct Refusal {
+  Why why;
+  std::string name;  // the name as read, where there is one
 };
 
 // What one run is asked to do.
 struct Request {
-  std::string name;              // the first argument, exactly as given
-  bool with_time = false;        // "/time" is the one and only second one
+  std::string name;              // the name's argument, exactly as given
+  bool with_time = false;        // "/time" came with it
   bool means_directory = false;  // |name| ends in a directory separator
+  std::size_t ignored = 0;       // arguments that the run passes over
+  // The names that an unquoted name with blanks was split into arguments
+  // from: the name's argument joined with the next, with the next two, and
+  // so on, each with what separated them. A "/time" at the end is the
+  // option, never a part, and an empty argument or one that could not be
+  // carried ends the pieces. A join that the system resolves to the name
+  // itself is left out. Should one of them name an entry, the run would
+  // rename another file than the one meant.
+  std::vector<std::string> joins;
 };
 
-// The request that |arguments| (those after the program's own name) make
-// of a run; nothing when there are none, and the usage is due.
-std::optional<Request> ReadRequest(const std::vector<std::string>& arguments,
-                                   const NameRules& rules);
-
-// The names that an unquoted name with blanks was split into arguments
-// from: the first argument joined with the next, with the next two, and so
-// on, each with what separated them. A "/time" at the end is the option,
-// never a part, and an empty argument ends the pieces. A join that the
-// system resolves to the first argument itself is left out. Should one of
-// them name an entry, the run would rename another file than the one meant.
-std::vector<std::string> SplitNameCandidates(const CommandLine& line,
-                                             const NameRules& rules);
+// What a command line asks of a run. "/time" may stand right after the
+// name, as the one and only second argument, or right before it, as a
+// shortcut whose target ends in "/time" passes it with the file after it
+// (Send To); a name can never be "/time" on Windows, where it means the
+// drive's root entry "time".
+std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
+                                                      const NameRules& rules);
 
 #endif  // STEMPIX_COMMAND_LINE_H_

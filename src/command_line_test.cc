@@ -61,12 +61,20 @@ TEST(CommandLineTest, SeparatorsAndBackslashQuotesAsTyped) {
       // Other programs' quoting of the argument a"b.txt: here it would be
       // a\b.txt, a file in a folder.
       {"\"a\\\"b.txt\"", {""}, {true}},
-      {"a\\\"b\" x", {" ", ""}, {true, false}},
+      // Theirs of a"b and a" b.txt: the line ends inside an open quote.
+      {"a\\\"b", {""}, {true}},
+      {"\"a\\\" b.txt\"", {" ", ""}, {true, false}},
+      {"x \"a\\\" b.txt\" /time", {" ", " ", ""}, {false, true, false}},
       // A backslash before the quote that ends the argument is the folder's.
-      {"\"a\\\" b.txt\"", {" ", ""}, {false, false}},
       {"\"C:\\Mein Ordner\\\" /time", {" ", ""}, {false, false}},
       {"\"C:\\Mein Ordner\\\"", {""}, {false}},
+      {"\"C:\\A B\\\" \"c d\"", {" ", ""}, {false, false}},
       {"C:\\dir\\\"", {""}, {false}},
+      // cmd's own way of quoting part of a path: a quote that opens after a
+      // backslash, closed again.
+      {".\\\"Mein Ordner\"\\x.txt", {""}, {false}},
+      {"C:\\\"Program Files\"\\a\\x.txt /time", {" ", ""}, {false, false}},
+      {"a\\\"b\" x", {" ", ""}, {false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
@@ -82,38 +90,6 @@ TEST(CommandLineTest, SeparatorsAndBackslashQuotesAsTyped) {
   }
 }
 
-TEST(SplitNameCandidatesTest, TheFirstArgumentJoinedWithEachFurtherOne) {
-  struct Case {
-    CommandLine line;
-    Arguments names;
-  };
-  const Case cases[] = {
-      {{{"a.txt"}, {}, 1}, {}},
-      // The option is never part of a name: the common call costs nothing.
-      {{{"a.txt", "/time"}, {" "}, 2}, {}},
-      {{{"Bericht", "2024.txt"}, {" "}, 2}, {"Bericht 2024.txt"}},
-      {{{"Bericht", "2024.txt", "/TIME"}, {" ", " "}, 3}, {"Bericht 2024.txt"}},
-      {{{"a", "b", "c"}, {"  ", "\t"}, 3}, {"a  b", "a  b\tc"}},
-      {{{"a", "/time", "c"}, {" ", " "}, 3}, {"a /time", "a /time c"}},
-      // What could not be carried ends the joining.
-      {{{"a", "b", ""}, {" ", " "}, 2}, {"a b"}},
-      {{{"a", ""}, {" "}, 1}, {}},
-      // No split gives an empty piece.
-      {{{"a.txt", "", "b"}, {" ", " "}, 3}, {}},
-      {{{"", "b"}, {" "}, 2}, {}},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(SplitNameCandidates(c.line, kPosixNameRules), c.names)
-        << c.line.arguments[0];
-  }
-  // Where trailing dots and blanks are dropped, "a.txt ." is a.txt itself.
-  const CommandLine dots{{"a.txt", ".", "b"}, {" ", " "}, 3};
-  EXPECT_EQ(SplitNameCandidates(dots, kWindowsNameRules),
-            (Arguments{"a.txt . b"}));
-  EXPECT_EQ(SplitNameCandidates(dots, kPosixNameRules),
-            (Arguments{"a.txt .", "a.txt . b"}));
-}
-
 TEST(IsTimeOptionTest, AnyAsciiCaseOfExactlyTheOption) {
   for (const char* yes : {"/time", "/TIME", "/Time", "/tImE"})
     EXPECT_TRUE(IsTimeOption(yes)) << yes;
@@ -122,34 +98,137 @@ TEST(IsTimeOptionTest, AnyAsciiCaseOfExactlyTheOption) {
     EXPECT_FALSE(IsTimeOption(no)) << no;
 }
 
-TEST(ReadRequestTest, TheNameTheOptionAndWhetherADirectoryIsMeant) {
-  EXPECT_FALSE(ReadRequest({}, kPosixNameRules).has_value());
+// The arguments of |raw| as the Windows layer hands them over; on POSIX
+// the shell has split them already, and each separator is one blank.
+CommandLine LineOf(std::string_view raw) {
+  CommandLine line;
+  for (const auto& argument : SplitArguments(raw))
+    line.push_back({.text = argument.text,
+                    .separator = argument.separator,
+                    .escaped_quote = argument.escaped_quote});
+  return line;
+}
+
+TEST(ReadCommandLineTest, TheNameTheOptionAndWhatIsPassedOver) {
+  EXPECT_TRUE(std::holds_alternative<Usage>(
+      ReadCommandLine(LineOf(""), kPosixNameRules)));
   struct Case {
-    Arguments arguments;
+    std::string_view line;
+    std::string name;
     bool with_time, means_directory;
+    std::size_t ignored;
   };
   const Case cases[] = {
-      {{"a.txt"}, false, false},
-      {{"a.txt", "/TIME"}, true, false},
-      // The option counts only as the one and only second argument.
-      {{"a.txt", "/time", "x"}, false, false},
-      {{"a.txt", "x"}, false, false},
-      {{"reports.d/"}, false, true},
-      {{"reports.d//", "/time"}, true, true},
-      {{"/"}, false, true},
+      {"a.txt", "a.txt", false, false, 0},
+      {"a.txt /TIME", "a.txt", true, false, 0},
+      // After the name, the option counts only as the one and only second
+      // argument.
+      {"a.txt /time x", "a.txt", false, false, 2},
+      {"a.txt x", "a.txt", false, false, 1},
+      {"a.txt b.txt c.txt", "a.txt", false, false, 2},
+      // Before the name, as a shortcut passes it, with the files appended.
+      {"/time a.txt", "a.txt", true, false, 0},
+      {"/Time \"C:\\w\\report.txt\"", "C:\\w\\report.txt", true, false, 0},
+      {"/time a.txt b.txt", "a.txt", true, false, 1},
+      {"/time /time", "/time", true, false, 0},
+      {"reports.d/", "reports.d/", false, true, 0},
+      {"reports.d// /time", "reports.d//", true, true, 0},
+      {"/", "/", false, true, 0},
+      {"\"\" /time", "", true, false, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
-    const std::optional<Request> request =
-        ReadRequest(c.arguments, kPosixNameRules);
-    ASSERT_TRUE(request.has_value());
-    EXPECT_EQ(request->name, c.arguments.front());
+    SCOPED_TRACE(c.line);
+    const auto reading = ReadCommandLine(LineOf(c.line), kPosixNameRules);
+    const Request* request = std::get_if<Request>(&reading);
+    ASSERT_NE(request, nullptr);
+    EXPECT_EQ(request->name, c.name);
     EXPECT_EQ(request->with_time, c.with_time);
     EXPECT_EQ(request->means_directory, c.means_directory);
+    EXPECT_EQ(request->ignored, c.ignored);
   }
   // Windows' separators are its own.
-  EXPECT_TRUE(ReadRequest({"d.d\\"}, kWindowsNameRules)->means_directory);
-  EXPECT_FALSE(ReadRequest({"d.d\\"}, kPosixNameRules)->means_directory);
-  for (std::size_t count = 0; count < 5; ++count)
-    EXPECT_EQ(UsedArguments(count), count == 2 ? 2u : count > 0 ? 1u : 0u);
+  const auto windows = ReadCommandLine(LineOf("d.d\\"), kWindowsNameRules);
+  EXPECT_TRUE(std::get<Request>(windows).means_directory);
+  const auto posix = ReadCommandLine(LineOf("d.d\\"), kPosixNameRules);
+  EXPECT_FALSE(std::get<Request>(posix).means_directory);
+}
+
+TEST(ReadCommandLineTest, RefusesWhatNamesNoEntryTheCallerMeant) {
+  struct Case {
+    CommandLine line;
+    Why why;
+    std::string name;
+  };
+  const Argument lone{.text = "", .separator = "", .exact = false};
+  const Case cases[] = {
+      {LineOf("/time"), Why::kMissingName, ""},
+      {LineOf("/TIME "), Why::kMissingName, ""},
+      {LineOf("\"a\\\"b.txt\""), Why::kEscapedQuote, "a\\b.txt"},
+      {LineOf("/time \"a\\\" b.txt\""), Why::kEscapedQuote, "a\\"},
+      {LineOf("a\x01" "b.txt"), Why::kControlSeparator, "a"},
+      {LineOf("a\r\n"), Why::kControlSeparator, "a"},
+      {LineOf("a \x1f b"), Why::kControlSeparator, "a"},
+      // What cannot be carried refuses only where the run reads it.
+      {{lone}, Why::kInexact, ""},
+      {{{.text = "a.txt", .separator = " "}, lone}, Why::kInexact, ""},
+      {{{.text = "/time", .separator = " "}, lone}, Why::kInexact, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto reading = ReadCommandLine(c.line, kWindowsNameRules);
+    const Refusal* refusal = std::get_if<Refusal>(&reading);
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->why, c.why);
+    EXPECT_EQ(refusal->name, c.name);
+  }
+  // An ignored argument may hold anything.
+  const CommandLine ignored{{.text = "a.txt", .separator = " "},
+                            {.text = "x", .separator = " "},
+                            lone};
+  EXPECT_TRUE(std::holds_alternative<Request>(
+      ReadCommandLine(ignored, kWindowsNameRules)));
+  // Blanks and tabs separate as they always did.
+  EXPECT_TRUE(std::holds_alternative<Request>(
+      ReadCommandLine(LineOf("a.txt \t /time\t"), kWindowsNameRules)));
+}
+
+TEST(ReadCommandLineTest, JoinsOfANameSplitAtItsBlanks) {
+  struct Case {
+    std::string_view line;
+    std::vector<std::string> joins;
+  };
+  const Case cases[] = {
+      {"a.txt", {}},
+      // The option is never part of a name: the common call costs nothing.
+      {"a.txt /time", {}},
+      {"/time a.txt", {}},
+      {"Bericht 2024.txt", {"Bericht 2024.txt"}},
+      {"Bericht 2024.txt /TIME", {"Bericht 2024.txt"}},
+      {"/time Bericht 2024.txt", {"Bericht 2024.txt"}},
+      {"a  b\tc", {"a  b", "a  b\tc"}},
+      {"a /time c", {"a /time", "a /time c"}},
+      // No split of a name gives an empty piece.
+      {"a.txt \"\" b", {}},
+      {"\"\" b", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto reading = ReadCommandLine(LineOf(c.line), kPosixNameRules);
+    EXPECT_EQ(std::get<Request>(reading).joins, c.joins);
+  }
+  // What could not be carried ends the joining.
+  const CommandLine inexact{{.text = "a", .separator = " "},
+                            {.text = "b", .separator = " "},
+                            {.text = "", .separator = "", .exact = false}};
+  EXPECT_EQ(std::get<Request>(ReadCommandLine(inexact, kPosixNameRules)).joins,
+            (std::vector<std::string>{"a b"}));
+  // Where trailing dots and blanks are dropped, "a.txt ." is a.txt itself.
+  EXPECT_EQ(std::get<Request>(
+                ReadCommandLine(LineOf("a.txt . b"), kWindowsNameRules))
+                .joins,
+            (std::vector<std::string>{"a.txt . b"}));
+  EXPECT_EQ(std::get<Request>(
+                ReadCommandLine(LineOf("a.txt . b"), kPosixNameRules))
+                .joins,
+            (std::vector<std::string>{"a.txt .", "a.txt . b"}));
 }

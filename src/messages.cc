@@ -298,12 +298,6 @@ std::string ClockFailure() {
   return Line("Datum und Uhrzeit lassen sich nicht lesen; nichts umbenannt");
 }
 
-std::string InexactCommandLine() {
-  return Line(
-      "die Befehlszeile enthaelt Zeichen ohne gueltige Unicode-Form "
-      "(einzelne Surrogate); nichts umbenannt");
-}
-
 std::string UnquotedName(std::string_view name) {
   return Line(Quoted(name) +
               " wurde ohne Anfuehrungszeichen in mehrere Parameter geteilt; "
@@ -311,11 +305,30 @@ std::string UnquotedName(std::string_view name) {
               "umbenannt");
 }
 
-std::string EscapedQuote(std::string_view name) {
-  return Line(Quoted(name) +
-              " kam mit \\\" mitten im Namen an, wie andere Programme ein "
-              "Anfuehrungszeichen im Parameter schreiben; ein Windows-Name "
-              "kann keines enthalten; nichts umbenannt");
+std::string RefusalMessage(const Refusal& refusal) {
+  std::string text;
+  switch (refusal.why) {
+    case Why::kInexact:
+      text =
+          "die Befehlszeile enthaelt Zeichen ohne gueltige Unicode-Form "
+          "(einzelne Surrogate)";
+      break;
+    case Why::kEscapedQuote:
+      text = Quoted(refusal.name) +
+             " kam mit \\\" mitten im Namen an, wie andere Programme ein "
+             "Anfuehrungszeichen im Parameter schreiben; ein Windows-Name "
+             "kann keines enthalten";
+      break;
+    case Why::kControlSeparator:
+      text = Quoted(refusal.name) +
+             " endete an einem Steuerzeichen, das die Befehlszeile teilte; ein "
+             "Windows-Name kann keines enthalten";
+      break;
+    case Why::kMissingName:
+      text = "nach /time fehlt der Dateiname";
+      break;
+  }
+  return Line(text + "; nichts umbenannt");
 }
 
 std::string AliasNotCarried(std::string_view alias) {

@@ -30,11 +30,10 @@ std::string NoEntryName(std::string_view name);
 std::string NotADirectory(std::string_view name);
 std::string WriteFailure(const OsStatus& status);
 std::string ClockFailure();
-std::string InexactCommandLine();
 // A name that the shell split at its blanks, which the run refuses.
 std::string UnquotedName(std::string_view name);
-// A name that came with a backslash before a quote inside it.
-std::string EscapedQuote(std::string_view name);
+// A command line that the run refuses before anything is looked up.
+std::string RefusalMessage(const Refusal& refusal);
 // A short alias whose long name cannot be carried.
 std::string AliasNotCarried(std::string_view alias);
 // Arguments that the run passed over, for a user who cannot see otherwise.

@@ -169,11 +169,13 @@ TEST(MessagesTest, NamesAreQuotedForWindows) {
 TEST(MessagesTest, EveryTextIsPlainAscii) {
   std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
                     NoEntryName("x/") + NotADirectory("x/") + ClockFailure() +
-                    InexactCommandLine() + UnquotedName("a b") +
-                    EscapedQuote("a\\b") + AliasNotCarried("A~1.TXT") +
+                    UnquotedName("a b") + AliasNotCarried("A~1.TXT") +
                     IgnoredArguments(1) + IgnoredArguments(2) +
                     std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
+  for (const Why why : {Why::kInexact, Why::kEscapedQuote,
+                        Why::kControlSeparator, Why::kMissingName})
+    all += RefusalMessage({why, "a\\b"});
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});
     all += RenameFailure("a", "b", {{static_cast<OsError>(e), 1}});

@@ -631,13 +631,12 @@ void PrepareProcess() {
   signal(SIGXFSZ, SIG_IGN);
 }
 
-std::optional<CommandLine> ProgramArguments(int argc, char** argv) {
+CommandLine ProgramArguments(int argc, char** argv) {
   CommandLine line;
-  line.arguments.assign(argv + (argc > 0 ? 1 : 0), argv + argc);
-  line.exact = line.arguments.size();
-  // The shell keeps no trace of what separated the words it split.
-  if (!line.arguments.empty())
-    line.separators.assign(line.arguments.size() - 1, " ");
+  for (int i = 1; i < argc; ++i) {
+    // The shell keeps no trace of what separated the words it split.
+    line.push_back({.text = argv[i], .separator = i + 1 < argc ? " " : ""});
+  }
   return line;
 }
 

@@ -217,7 +217,7 @@ void PrepareProcess() {
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
 }
 
-std::optional<CommandLine> ProgramArguments(int, char**) {
+CommandLine ProgramArguments(int, char**) {
   // Windows keeps the command line in UTF-16, and GetCommandLineA's bytes
   // map a character that the ANSI code page lacks to a look-alike: a
   // fullwidth quotation mark to '"', others to '\\' or ':'. Read the UTF-16
@@ -225,27 +225,20 @@ std::optional<CommandLine> ProgramArguments(int, char**) {
   // follows other quoting rules (a backslash before a quote escapes it), so
   // the line is split here.
   const std::wstring_view whole = GetCommandLineW();
-  const std::vector<RawArgument<wchar_t>> raw =
-      SplitArguments(whole.substr(ArgumentsStart(whole)));
   CommandLine line;
-  line.arguments.resize(raw.size());
-  line.name_has_escaped_quote = !raw.empty() && raw.front().escaped_quote;
-  // An argument that the run ignores may hold what UTF-8 cannot carry (a
-  // lone surrogate) without stopping the run; the program's own name, such
-  // as an exe in such a folder, is never converted at all.
-  const std::size_t used = UsedArguments(raw.size());
-  for (; line.exact < raw.size(); ++line.exact) {
-    std::optional<std::string> argument = ToUtf8Exactly(raw[line.exact].text);
-    if (!argument) {
-      if (line.exact < used) return std::nullopt;
-      break;
-    }
-    line.arguments[line.exact] = std::move(*argument);
+  for (const RawArgument<wchar_t>& raw :
+       SplitArguments(whole.substr(ArgumentsStart(whole)))) {
+    // An argument may hold what UTF-8 cannot carry (a lone surrogate); the
+    // program's own name, such as an exe in such a folder, is never
+    // converted at all.
+    std::optional<std::string> text = ToUtf8Exactly(raw.text);
+    line.push_back({.text = text ? std::move(*text) : std::string(),
+                    // Separators are control characters and blanks: ASCII.
+                    .separator = std::string(raw.separator.begin(),
+                                             raw.separator.end()),
+                    .exact = text.has_value(),
+                    .escaped_quote = raw.escaped_quote});
   }
-  // Separators are control characters and blanks: ASCII.
-  for (std::size_t i = 0; i + 1 < raw.size(); ++i)
-    line.separators.emplace_back(raw[i].separator.begin(),
-                                 raw[i].separator.end());
   return line;
 }
 

@@ -87,10 +87,10 @@ std::string ErrorCodeName(int code);
 void PrepareProcess();
 
 // The arguments after the program's own name, exactly as the command line
-// gave them: no wildcard expanded, no character changed. Nothing when an
-// argument that the run uses (UsedArguments) holds a character that the
-// program's UTF-8 names cannot carry exactly.
-std::optional<CommandLine> ProgramArguments(int argc, char** argv);
+// gave them: no wildcard expanded, no character changed. One that holds a
+// character that the program's UTF-8 names cannot carry exactly is marked
+// so, and left empty.
+CommandLine ProgramArguments(int argc, char** argv);
 
 // True when an entry of that name exists, be it a dangling link.
 bool EntryExists(const std::string& name);

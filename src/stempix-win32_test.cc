@@ -282,20 +282,56 @@ TEST_F(ProgramTest, AFileHeldOpenWithoutDeleteSharingIsBusy) {
 
 TEST_F(ProgramTest, ABackslashQuoteInsideTheNameIsRefused) {
   // Python, .NET and PowerShell 7.3 pass the argument a"b.txt as
-  // "a\"b.txt"; read with a plain backslash, that is a\b.txt, a file in a
-  // folder. No Windows name holds a quote.
+  // "a\"b.txt" and a" b.txt as "a\" b.txt"; read with a plain backslash,
+  // those are a\b.txt, a file in a folder, and the folder a itself. No
+  // Windows name holds a quote.
   Write("a/b.txt", "inside");
-  for (const std::string tail : {" \"a\\\"b.txt\"", " a\\\"b.txt\" /time"}) {
-    SCOPED_TRACE(tail);
-    const ProcessResult result = RunProgramRaw(QuotedProgram() + tail, Here());
+  struct Case {
+    std::string tail, read;
+  };
+  const Case cases[] = {
+      {" \"a\\\"b.txt\"", "a\\b.txt"},
+      {" \"a\\\" b.txt\"", "a\\"},
+      {" /time \"a\\\" b.txt\"", "a\\"},
+      {" a\\\"b.txt", "a\\b.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const ProcessResult result =
+        RunProgramRaw(QuotedProgram() + c.tail, Here());
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err,
-              "stempix: \"a\\b.txt\" kam mit \\\" mitten im Namen an, wie "
-              "andere Programme ein Anfuehrungszeichen im Parameter schreiben; "
-              "ein Windows-Name kann keines enthalten; nichts umbenannt\r\n");
+              "stempix: \"" + c.read +
+                  "\" kam mit \\\" mitten im Namen an, wie andere Programme "
+                  "ein Anfuehrungszeichen im Parameter schreiben; ein "
+                  "Windows-Name kann keines enthalten; nichts umbenannt\r\n");
   }
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
                         {"a", "<dir>"}, {"a\\b.txt", "inside"}}));
+  // cmd's own way of quoting part of a path is a path like any other.
+  ExpectRenamedBy(
+      [&] {
+        return RunProgramRaw(
+            QuotedProgram() + " .\\\"Mein Ordner\"\\x.txt /time", Here());
+      },
+      "Mein Ordner\\x.txt", "Mein Ordner\\x", ".txt", true);
+}
+
+TEST_F(ProgramTest, AControlCharacterAfterTheNameRefusesIt) {
+  // A control character splits the command line as a blank does, but no
+  // Windows name holds one: what was named is not "a".
+  Write("a", "other");
+  for (const std::string tail : {" a\x01" "b.txt", " a\x1f", " \"a\"\x02"}) {
+    SCOPED_TRACE(tail);
+    const ProcessResult result =
+        RunProgramRaw(QuotedProgram() + tail, Here());
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err,
+              "stempix: \"a\" endete an einem Steuerzeichen, das die "
+              "Befehlszeile teilte; ein Windows-Name kann keines enthalten; "
+              "nichts umbenannt\r\n");
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a", "other"}}));
 }
 
 TEST_F(ProgramTest, TheNewNameKeepsTheEntrysOwnSpelling) {

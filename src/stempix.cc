@@ -12,7 +12,7 @@
 #include <new>
 #include <optional>
 #include <string>
-#include <vector>
+#include <variant>
 
 #include "command_line.h"
 #include "console_window.h"
@@ -39,23 +39,18 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
-int Run(const CommandLine& line) {
+int Run(const Request& request) {
   const NameRules rules = HostNameRules();
-  const std::optional<Request> request = ReadRequest(line.arguments, rules);
-  if (!request) return ShowUsage();
-
-  // A name that the caller did not mean: a quote escaped by other
-  // programs' rules, or a name with blanks that reached the program
-  // unquoted, in pieces, so that its first piece may name another file.
-  if (line.name_has_escaped_quote) return Refuse(EscapedQuote(request->name));
-  for (const std::string& whole : SplitNameCandidates(line, rules))
+  // A name with blanks that reached the program unquoted, in pieces, so
+  // that its first piece may name another file.
+  for (const std::string& whole : request.joins)
     if (EntryExists(whole)) return Refuse(UnquotedName(whole));
 
   // The old name goes to the rename as given; the split takes it as the
   // system resolves it, without trailing separators, and on Windows without
   // the dots and blanks that Windows drops: "report.txt." is report.txt and
   // keeps its type.
-  const std::string& old_name = request->name;
+  const std::string& old_name = request.name;
   const std::string_view entry =
       AsResolved(WithoutTrailingSeparators(old_name, rules), rules);
   if (!NamesAnEntry(entry, rules)) return Refuse(NoEntryName(old_name));
@@ -74,11 +69,11 @@ int Run(const CommandLine& line) {
     return 1;
   }
   const std::string new_name =
-      ComposeName(parts, Stamp(*now, request->with_time));
+      ComposeName(parts, Stamp(*now, request.with_time));
   const RenameResult result =
-      RenameNoReplace(old_name, new_name, request->means_directory);
+      RenameNoReplace(old_name, new_name, request.means_directory);
   if (result.status.error == OsError::kNotDirectory &&
-      request->means_directory && result.left == Leftover::kNone)
+      request.means_directory && result.left == Leftover::kNone)
     return Refuse(NotADirectory(old_name));
   if (result.status.error == OsError::kNone && result.left == Leftover::kNone)
     return 0;
@@ -92,10 +87,9 @@ int Run(const CommandLine& line) {
 // file), the window closes as soon as the run ends: what the run has to
 // say (an error, the usage) stays until a key is pressed. Further arguments
 // are passed over in silence, but for such a user, who may have dropped
-// several files at once. |given| counts the arguments.
-void KeepReadable(int status, std::size_t given) {
-  const std::size_t ignored = given - UsedArguments(given);
-  if (status == 0 && given > 0 && ignored == 0) return;
+// several files at once.
+void KeepReadable(int status, bool usage_shown, std::size_t ignored) {
+  if (status == 0 && !usage_shown && ignored == 0) return;
   if (!WindowClosesWithTheRun(ReadConsoleFacts())) return;
   if (status == 0 && ignored > 0) WriteStderr(IgnoredArguments(ignored));
   WaitForKey(kKeyPrompt);
@@ -106,14 +100,24 @@ void KeepReadable(int status, std::size_t given) {
 int main(int argc, char** argv) {
   PrepareProcess();
   int status = 1;
-  std::optional<CommandLine> line;
+  bool usage_shown = false;
+  std::size_t ignored = 0;
   try {
-    line = ProgramArguments(argc, argv);
-    status = line ? Run(*line) : Refuse(InexactCommandLine());
+    const auto reading =
+        ReadCommandLine(ProgramArguments(argc, argv), HostNameRules());
+    if (const auto* request = std::get_if<Request>(&reading)) {
+      ignored = request->ignored;
+      status = Run(*request);
+    } else if (const auto* refusal = std::get_if<Refusal>(&reading)) {
+      status = Refuse(RefusalMessage(*refusal));
+    } else {
+      usage_shown = true;
+      status = ShowUsage();
+    }
   } catch (const std::bad_alloc&) {
     WriteStderr(kOutOfMemory);
     WriteStderr(kMessageEnd);
   }
-  KeepReadable(status, line ? line->arguments.size() : 0);
+  KeepReadable(status, usage_shown, ignored);
   return status;
 }

@@ -70,9 +70,19 @@ TEST_F(ProgramTest, TimeOnlyAsTheOneSecondArgumentInAnyAsciiCase) {
       {{"a.txt", "/time "}, false},     {{"a.txt", "/times"}, false},
       {{"a.txt", ""}, false},           {{"a.txt", "/time", "x"}, false},
       {{"a.txt", "x", "/time"}, false},
+      // Before the name, as a shortcut whose target ends in /time passes
+      // it (Send To appends the file).
+      {{"/time", "a.txt"}, true},       {{"/TIME", "a.txt", "x"}, true},
   };
   for (const Case& c : cases)
     ExpectRenamed(c.arguments, "a.txt", "a", ".txt", c.with_time);
+  // The option alone names nothing, not even an entry "time" at the root.
+  Write("a.txt", "x");
+  const ProcessResult alone = Run({"/time"});
+  EXPECT_EQ(alone.exit_code, 2);
+  EXPECT_EQ(alone.err,
+            "stempix: nach /time fehlt der Dateiname; nichts umbenannt" + kEnd);
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "x"}}));
 }
 
 TEST_F(ProgramTest, ANameSplitAtItsBlanksIsRefused) {
