@@ -165,7 +165,9 @@ TEST(ReadCommandLineTest, RefusesWhatNamesNoEntryTheCallerMeant) {
       {LineOf("/TIME "), Why::kMissingName, ""},
       {LineOf("\"a\\\"b.txt\""), Why::kEscapedQuote, "a\\b.txt"},
       {LineOf("/time \"a\\\" b.txt\""), Why::kEscapedQuote, "a\\"},
-      {LineOf("a\x01" "b.txt"), Why::kControlSeparator, "a"},
+      {LineOf("a\x01"
+              "b.txt"),
+       Why::kControlSeparator, "a"},
       {LineOf("a\r\n"), Why::kControlSeparator, "a"},
       {LineOf("a \x1f b"), Why::kControlSeparator, "a"},
       // What cannot be carried refuses only where the run reads it.
@@ -223,12 +225,12 @@ TEST(ReadCommandLineTest, JoinsOfANameSplitAtItsBlanks) {
   EXPECT_EQ(std::get<Request>(ReadCommandLine(inexact, kPosixNameRules)).joins,
             (std::vector<std::string>{"a b"}));
   // Where trailing dots and blanks are dropped, "a.txt ." is a.txt itself.
-  EXPECT_EQ(std::get<Request>(
-                ReadCommandLine(LineOf("a.txt . b"), kWindowsNameRules))
-                .joins,
-            (std::vector<std::string>{"a.txt . b"}));
-  EXPECT_EQ(std::get<Request>(
-                ReadCommandLine(LineOf("a.txt . b"), kPosixNameRules))
-                .joins,
-            (std::vector<std::string>{"a.txt .", "a.txt . b"}));
+  EXPECT_EQ(
+      std::get<Request>(ReadCommandLine(LineOf("a.txt . b"), kWindowsNameRules))
+          .joins,
+      (std::vector<std::string>{"a.txt . b"}));
+  EXPECT_EQ(
+      std::get<Request>(ReadCommandLine(LineOf("a.txt . b"), kPosixNameRules))
+          .joins,
+      (std::vector<std::string>{"a.txt .", "a.txt . b"}));
 }

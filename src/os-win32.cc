@@ -232,12 +232,12 @@ CommandLine ProgramArguments(int, char**) {
     // program's own name, such as an exe in such a folder, is never
     // converted at all.
     std::optional<std::string> text = ToUtf8Exactly(raw.text);
-    line.push_back({.text = text ? std::move(*text) : std::string(),
-                    // Separators are control characters and blanks: ASCII.
-                    .separator = std::string(raw.separator.begin(),
-                                             raw.separator.end()),
-                    .exact = text.has_value(),
-                    .escaped_quote = raw.escaped_quote});
+    line.push_back(
+        {.text = text ? std::move(*text) : std::string(),
+         // Separators are control characters and blanks: ASCII.
+         .separator = std::string(raw.separator.begin(), raw.separator.end()),
+         .exact = text.has_value(),
+         .escaped_quote = raw.escaped_quote});
   }
   return line;
 }

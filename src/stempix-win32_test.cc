@@ -321,10 +321,11 @@ TEST_F(ProgramTest, AControlCharacterAfterTheNameRefusesIt) {
   // A control character splits the command line as a blank does, but no
   // Windows name holds one: what was named is not "a".
   Write("a", "other");
-  for (const std::string tail : {" a\x01" "b.txt", " a\x1f", " \"a\"\x02"}) {
+  for (const std::string tail : {" a\x01"
+                                 "b.txt",
+                                 " a\x1f", " \"a\"\x02"}) {
     SCOPED_TRACE(tail);
-    const ProcessResult result =
-        RunProgramRaw(QuotedProgram() + tail, Here());
+    const ProcessResult result = RunProgramRaw(QuotedProgram() + tail, Here());
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err,
               "stempix: \"a\" endete an einem Steuerzeichen, das die "

@@ -65,14 +65,19 @@ TEST_F(ProgramTest, TimeOnlyAsTheOneSecondArgumentInAnyAsciiCase) {
     bool with_time;
   };
   const Case cases[] = {
-      {{"a.txt", "/time"}, true},       {{"a.txt", "/TIME"}, true},
-      {{"a.txt", "/tiMe"}, true},       {{"a.txt", "time"}, false},
-      {{"a.txt", "/time "}, false},     {{"a.txt", "/times"}, false},
-      {{"a.txt", ""}, false},           {{"a.txt", "/time", "x"}, false},
+      {{"a.txt", "/time"}, true},
+      {{"a.txt", "/TIME"}, true},
+      {{"a.txt", "/tiMe"}, true},
+      {{"a.txt", "time"}, false},
+      {{"a.txt", "/time "}, false},
+      {{"a.txt", "/times"}, false},
+      {{"a.txt", ""}, false},
+      {{"a.txt", "/time", "x"}, false},
       {{"a.txt", "x", "/time"}, false},
       // Before the name, as a shortcut whose target ends in /time passes
       // it (Send To appends the file).
-      {{"/time", "a.txt"}, true},       {{"/TIME", "a.txt", "x"}, true},
+      {{"/time", "a.txt"}, true},
+      {{"/TIME", "a.txt", "x"}, true},
   };
   for (const Case& c : cases)
     ExpectRenamed(c.arguments, "a.txt", "a", ".txt", c.with_time);
