@@ -19,24 +19,44 @@ bool IsOption(const Argument& argument) {
   return argument.exact && IsTimeOption(argument.text);
 }
 
-// The joins of the name at |at| with the arguments after it (see Request).
-std::vector<std::string> Joins(const CommandLine& line, std::size_t at,
-                               const NameRules& rules) {
+// Where the pieces of a name at |at| end: a "/time" at the end is the
+// option, and an empty argument or one that could not be carried ends them.
+std::size_t PiecesEnd(const CommandLine& line, std::size_t at) {
   std::size_t end = line.size();
   if (end > at + 1 && IsOption(line[end - 1])) --end;
-  std::vector<std::string> names;
   // No split of a name gives an empty piece.
-  if (line[at].text.empty()) return names;
+  if (line[at].text.empty()) return at;
+  std::size_t i = at + 1;
+  while (i < end && line[i].exact && !line[i].text.empty()) ++i;
+  return i;
+}
+
+// The joins of the name at |at| with the arguments after it (see Request).
+std::vector<std::string> Joins(const CommandLine& line, std::size_t at,
+                               std::size_t end, const NameRules& rules) {
+  std::vector<std::string> names;
+  if (end == at) return names;
   std::string joined = line[at].text;
   // "a.txt ." is a.txt itself where trailing dots and blanks are dropped.
   const std::string first(AsResolved(joined, rules));
-  for (std::size_t i = at + 1;
-       i < end && line[i].exact && !line[i].text.empty(); ++i) {
+  for (std::size_t i = at + 1; i < end; ++i) {
     joined += line[i - 1].separator;
     joined += line[i].text;
     if (AsResolved(joined, rules) != first) names.push_back(joined);
   }
   return names;
+}
+
+// True when |text| starts with |prefix|, in either ASCII case if |fold|.
+bool StartsWith(std::string_view text, std::string_view prefix, bool fold) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i], b = prefix[i];
+    if (fold && a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+    if (fold && b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -66,6 +86,31 @@ std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
   request.means_directory =
       WithoutTrailingSeparators(request.name, rules).size() <
       request.name.size();
-  request.joins = Joins(line, at, rules);
+  const std::size_t end = PiecesEnd(line, at);
+  request.joins = Joins(line, at, end, rules);
+  for (std::size_t i = at; i < end; ++i) request.pieces.push_back(line[i].text);
   return request;
+}
+
+bool JoinedAtBlanks(std::string_view entry,
+                    const std::vector<std::string>& pieces,
+                    const NameRules& rules) {
+  std::string_view rest = entry;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    std::string_view piece = pieces[i];
+    if (i == 0) {
+      piece.remove_prefix(LastElementStart(piece, rules));
+    } else {
+      if (piece.find_first_of(rules.element_delimiters) != piece.npos)
+        return false;
+      const std::size_t run =
+          std::min(rest.find_first_not_of(" \t"), rest.size());
+      if (run == 0) return false;
+      rest.remove_prefix(run);
+    }
+    if (!StartsWith(rest, piece, rules.ignores_case)) return false;
+    rest.remove_prefix(piece.size());
+    if (i > 0 && rest.empty()) return true;
+  }
+  return false;
 }

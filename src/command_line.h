@@ -141,6 +141,10 @@ struct Request {
   // itself is left out. Should one of them name an entry, the run would
   // rename another file than the one meant.
   std::vector<std::string> joins;
+  // The pieces that the joins are made of, the name's argument first. A
+  // shell or a script that rebuilt the line (PowerShell, "%1 %2") keeps no
+  // run of blanks or tab that was in the name: see JoinedAtBlanks.
+  std::vector<std::string> pieces;
 };
 
 // What a command line asks of a run. "/time" may stand right after the
@@ -150,5 +154,15 @@ struct Request {
 // drive's root entry "time".
 std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
                                                       const NameRules& rules);
+
+// True when |entry|, the last element of a name, is the last element of
+// |pieces|[0] followed by the next one or more pieces, each after a run of
+// blanks and tabs: a name that an unquoted name with such runs was split
+// from.
+// Pieces with a directory separator take no part; where names ignore case,
+// ASCII letters match in either case.
+bool JoinedAtBlanks(std::string_view entry,
+                    const std::vector<std::string>& pieces,
+                    const NameRules& rules);
 
 #endif  // STEMPIX_COMMAND_LINE_H_

@@ -234,3 +234,32 @@ TEST(ReadCommandLineTest, JoinsOfANameSplitAtItsBlanks) {
           .joins,
       (std::vector<std::string>{"a.txt .", "a.txt . b"}));
 }
+
+TEST(JoinedAtBlanksTest, TheNameThatPiecesWereSplitFrom) {
+  struct Case {
+    std::string_view entry;
+    std::vector<std::string> pieces;
+    bool posix, windows;
+  };
+  const Case cases[] = {
+      {"a  b.txt", {"a", "b.txt"}, true, true},
+      {"a \t b.txt", {"a", "b.txt"}, true, true},
+      {"a b.txt", {"dir/a", "b.txt"}, true, true},
+      {"a  b c", {"a", "b", "c", "/time"}, true, true},
+      // Fewer pieces than were given, as "extra" may really be extra.
+      {"a  b", {"a", "b", "extra"}, true, true},
+      {"A  B.TXT", {"a", "b.txt"}, false, true},
+      {"a.txt", {"a.txt", "b"}, false, false},
+      {"a.txt", {"a.txt"}, false, false},
+      {"ab.txt", {"a", "b.txt"}, false, false},
+      {"a  b.txt  ", {"a", "b.txt"}, false, false},
+      {"a  b.txt", {"a", "b"}, false, false},
+      // A piece with a folder in it leaves the folder that was read.
+      {"a  b", {"a", "x/b"}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry);
+    EXPECT_EQ(JoinedAtBlanks(c.entry, c.pieces, kPosixNameRules), c.posix);
+    EXPECT_EQ(JoinedAtBlanks(c.entry, c.pieces, kWindowsNameRules), c.windows);
+  }
+}

@@ -17,12 +17,15 @@ struct NameRules {
   // last element, as Windows does but for "\\?\" names: "report.txt."
   // names report.txt.
   bool drops_trailing_dots_and_blanks = false;
+  // True where names that differ only in case name one entry.
+  bool ignores_case = false;
 };
 
 inline constexpr NameRules kPosixNameRules{
     .element_delimiters = "/",
     .directory_separators = "/",
     .drops_trailing_dots_and_blanks = false,
+    .ignores_case = false,
 };
 // Windows, whose names the program carries in UTF-8: no byte of a
 // character beyond ASCII is ever taken for a dot or a delimiter.
@@ -30,6 +33,7 @@ inline constexpr NameRules kWindowsNameRules{
     .element_delimiters = "\\:/",
     .directory_separators = "\\/",
     .drops_trailing_dots_and_blanks = true,
+    .ignores_case = true,
 };
 
 // A name cut in two: the extension is empty or starts at the last dot of the

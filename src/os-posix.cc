@@ -645,6 +645,18 @@ bool EntryExists(const std::string& name) {
   return fstatat(AT_FDCWD, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+std::vector<std::string> EntriesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (listing == nullptr) return names;
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  closedir(listing);
+  return names;
+}
+
 std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
   return std::string(name);
 }

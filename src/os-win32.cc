@@ -250,6 +250,25 @@ bool EntryExists(const std::string& name) {
          INVALID_FILE_ATTRIBUTES;
 }
 
+std::vector<std::string> EntriesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  const std::optional<std::wstring> wide = Utf16(folder + "*");
+  if (!wide) return names;
+  WIN32_FIND_DATAW found;
+  const NamesAsGiven as_given;
+  const HANDLE search = FindFirstFileW(SystemPath(*wide).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring_view name = found.cFileName;
+    if (name == L"." || name == L"..") continue;
+    // A name with a lone surrogate cannot be one that was typed in UTF-8.
+    if (std::optional<std::string> utf8 = ToUtf8Exactly(name))
+      names.push_back(std::move(*utf8));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
 std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
   const std::size_t start = LastElementStart(name, HostNameRules());
   const std::string_view last = name.substr(start);

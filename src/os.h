@@ -95,6 +95,10 @@ CommandLine ProgramArguments(int argc, char** argv);
 // True when an entry of that name exists, be it a dangling link.
 bool EntryExists(const std::string& name);
 
+// The names of the entries in |folder| ("" for the current one, else ending
+// in a delimiter), "." and ".." left out; none where it cannot be read.
+std::vector<std::string> EntriesIn(const std::string& folder);
+
 // How names are spelled on this host.
 NameRules HostNameRules();
 

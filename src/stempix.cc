@@ -45,6 +45,16 @@ int Run(const Request& request) {
   // that its first piece may name another file.
   for (const std::string& whole : request.joins)
     if (EntryExists(whole)) return Refuse(UnquotedName(whole));
+  // The same with runs of blanks and tabs, which a line rebuilt by a shell
+  // or a script does not keep: one read of the folder, and only where
+  // further arguments follow the name.
+  if (request.pieces.size() > 1) {
+    const std::string_view first = request.pieces.front();
+    const std::string folder(first.substr(0, LastElementStart(first, rules)));
+    for (const std::string& entry : EntriesIn(folder))
+      if (JoinedAtBlanks(entry, request.pieces, rules))
+        return Refuse(UnquotedName(folder + entry));
+  }
 
   // The old name goes to the rename as given; the split takes it as the
   // system resolves it, without trailing separators, and on Windows without

@@ -115,6 +115,34 @@ TEST_F(ProgramTest, ANameSplitAtItsBlanksIsRefused) {
                   {"Bericht", "other"}, {"Bericht 2024.txt", "meant"}}));
     Empty();
   }
+  // A run of blanks in the name, which a shell or a script that rebuilt
+  // the line (PowerShell, a batch file's %1 %2) made one, or a tab.
+  std::vector<std::string> names = {"a  b.txt", "a \t b.txt"};
+#ifdef _WIN32
+  names.pop_back();  // no Windows name holds a tab
+#endif
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    Write("a", "other");
+    Write(name, "meant");
+    const ProcessResult result = Run({"a", "b.txt", "/time"});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.find(" wurde ohne Anfuehrungszeichen in mehrere "
+                                "Parameter geteilt") != std::string::npos)
+        << result.err;
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a", "other"},
+                                                          {name, "meant"}}));
+    Empty();
+  }
+  Write("a", "other");
+  Write("a  b.txt", "meant");
+  EXPECT_EQ(Run({"a", "b.txt"}).err,
+            "stempix: " + kQuote + "a  b.txt" + kQuote +
+                " wurde ohne Anfuehrungszeichen in mehrere Parameter geteilt; "
+                "Namen mit Leerzeichen in Anfuehrungszeichen setzen; nichts "
+                "umbenannt" +
+                kEnd);
+  Empty();
   // Where no such name exists, further arguments are passed over as ever.
   ExpectRenamed({"a.txt", "extra"}, "a.txt", "a", ".txt", false);
   ExpectRenamed({"a.txt", "b", "/time"}, "a.txt", "a", ".txt", false);
