@@ -93,11 +93,11 @@ test_all() {
     win32_title="win32 (pkg/win32_test.sh)"
   else
     # There the suite would be the longest step by far: two guests share its
-    # GoogleTest cases (GTEST_TOTAL_SHARDS); each runs the whole suite, so
-    # the checks of the files, the zip and WOW64 run in both.
+    # GoogleTest cases (GTEST_TOTAL_SHARDS), the first also running the
+    # checks of the files, the zip and WOW64.
     in_background "$root/build/win32-half.log" "$root/vm/run" -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 GTEST_TOTAL_SHARDS=2 \
-      GTEST_SHARD_INDEX=1 pkg/win32_test.sh
+      GTEST_SHARD_INDEX=1 pkg/win32_test.sh -R '^(unit|program)$'
     win32_half_pid=$started
     in_background "$win32_log" "$root/vm/run" -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 GTEST_TOTAL_SHARDS=2 \
