@@ -74,7 +74,7 @@ test_all() {
   export STEMPIX_NO_SKIPS=1
   # The suites in emulated PCs run beside the others, each on one core;
   # a step that fails takes them with it.
-  groups= win64_prefix= win32_half_pid=
+  groups= win64_prefix=
   trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done
     [ -z "$win64_prefix" ] || {
       WINEPREFIX=$win64_prefix/wine wineserver -k 2>/dev/null || true
@@ -83,8 +83,9 @@ test_all() {
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
   # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
-  # PC, with one round of the concurrency test (see vm/README.md for what a
-  # round costs there). It is the longest step, so it starts first.
+  # PC booted once, with one round of the concurrency test (see vm/README.md
+  # for what a round costs there). It is the longest step, so it starts
+  # first.
   workflow win32-build
   win32_log=$root/build/win32.log
   if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
@@ -92,16 +93,8 @@ test_all() {
     in_background "$win32_log" "$root/pkg/win32_test.sh"
     win32_title="win32 (pkg/win32_test.sh)"
   else
-    # There the suite would be the longest step by far: two guests share its
-    # GoogleTest cases (GTEST_TOTAL_SHARDS), the first also running the
-    # checks of the files, the zip and WOW64.
-    in_background "$root/build/win32-half.log" "$root/vm/run" -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 GTEST_TOTAL_SHARDS=2 \
-      GTEST_SHARD_INDEX=1 pkg/win32_test.sh -R '^(unit|program)$'
-    win32_half_pid=$started
     in_background "$win32_log" "$root/vm/run" -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 GTEST_TOTAL_SHARDS=2 \
-      GTEST_SHARD_INDEX=0 pkg/win32_test.sh
+      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
   fi
   win32_pid=$started
@@ -121,8 +114,6 @@ test_all() {
   "$root/pkg/release_test.sh"
   await "$win64_pid" "$win64_log" "win64"
   await "$win32_pid" "$win32_log" "$win32_title"
-  [ -z "$win32_half_pid" ] || await "$win32_half_pid" \
-    "$root/build/win32-half.log" "$win32_title, its second half"
   await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
 }
 
