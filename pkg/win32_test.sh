@@ -25,9 +25,7 @@ if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
     { cat "$own/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
 fi
 cd "$root"
-# One Wine server, with Windows' own services, for the whole suite: started
-# anew for each test program and script, they would cost seconds each in
-# the emulated PC.
+# (A persistent server, wineserver -p, would save some seconds in the
+# emulated PC, but a Wine program that is its very first client hangs there.)
 trap 'wineserver -k 2>/dev/null || true; [ -z "$own" ] || rm -rf "$own"' EXIT
-wineserver -p
 ctest --preset win32 "$@"
