@@ -39,22 +39,27 @@ int Refuse(const std::string& message) {
   return 2;
 }
 
-int Run(const Request& request) {
-  const NameRules rules = HostNameRules();
-  // A name with blanks that reached the program unquoted, in pieces, so
-  // that its first piece may name another file.
+// The entry that a name with blanks names, where it reached the program
+// unquoted, in pieces, so that its first piece may name another file.
+std::optional<std::string> SplitNameOnDisk(const Request& request,
+                                           const NameRules& rules) {
   for (const std::string& whole : request.joins)
-    if (EntryExists(whole)) return Refuse(UnquotedName(whole));
+    if (EntryExists(whole)) return whole;
   // The same with runs of blanks and tabs, which a line rebuilt by a shell
   // or a script does not keep: one read of the folder, and only where
   // further arguments follow the name.
-  if (request.pieces.size() > 1) {
-    const std::string_view first = request.pieces.front();
-    const std::string folder(first.substr(0, LastElementStart(first, rules)));
-    for (const std::string& entry : EntriesIn(folder))
-      if (JoinedAtBlanks(entry, request.pieces, rules))
-        return Refuse(UnquotedName(folder + entry));
-  }
+  if (request.pieces.size() < 2) return std::nullopt;
+  const std::string_view first = request.pieces.front();
+  const std::string folder(first.substr(0, LastElementStart(first, rules)));
+  for (const std::string& entry : EntriesIn(folder))
+    if (JoinedAtBlanks(entry, request.pieces, rules)) return folder + entry;
+  return std::nullopt;
+}
+
+int Run(const Request& request) {
+  const NameRules rules = HostNameRules();
+  if (const auto whole = SplitNameOnDisk(request, rules))
+    return Refuse(UnquotedName(*whole));
 
   // The old name goes to the rename as given; the split takes it as the
   // system resolves it, without trailing separators, and on Windows without
