@@ -276,8 +276,11 @@ TEST_F(FaultTest, ADoubleFaultSaysWhatIsLeft) {
                 "' umbenannt werden: Ein-/Ausgabefehler; 'a.txt' "
                 "ist unveraendert, aber der leere Platzhalter '" +
                 dated + "' liess sich nicht entfernen: Ein-/Ausgabefehler\n");
-  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"},
-                                                        {dated, ""}}));
+  // The placeholder is made without permissions: a user other than root
+  // can learn only its size.
+  EXPECT_EQ(Read("a.txt"), "mine");
+  EXPECT_EQ(fs::file_size(Path(dated)), 0u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
 
   // Linked under the new name, the old name can be taken away no more than
   // the new one: the file bears both, and the message says so.
