@@ -2,14 +2,21 @@
 
 #include <algorithm>
 
+namespace {
+
+// |byte| with the 26 ASCII capitals made small, every other byte as it is.
+char AsciiLower(char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
+                                    : byte;
+}
+
+}  // namespace
+
 bool IsTimeOption(std::string_view argument) {
   constexpr std::string_view kOption = "/time";
   if (argument.size() != kOption.size()) return false;
-  for (std::size_t i = 0; i < kOption.size(); ++i) {
-    char byte = argument[i];
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<char>(byte - 'A' + 'a');
-    if (byte != kOption[i]) return false;
-  }
+  for (std::size_t i = 0; i < kOption.size(); ++i)
+    if (AsciiLower(argument[i]) != kOption[i]) return false;
   return true;
 }
 
@@ -51,10 +58,8 @@ std::vector<std::string> Joins(const CommandLine& line, std::size_t at,
 bool StartsWith(std::string_view text, std::string_view prefix, bool fold) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char a = text[i], b = prefix[i];
-    if (fold && a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-    if (fold && b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-    if (a != b) return false;
+    const char a = text[i], b = prefix[i];
+    if (fold ? AsciiLower(a) != AsciiLower(b) : a != b) return false;
   }
   return true;
 }
