@@ -129,21 +129,45 @@ Decoded DecodeUtf8(std::string_view text) {
   return {length, code};
 }
 
+// True for a mark that combines with the character before it: the blocks
+// of combining diacritical marks, for Latin, Greek and Cyrillic and for
+// symbols.
+bool Combines(char32_t code) {
+  return (code >= 0x300 && code <= 0x36f) || (code >= 0x483 && code <= 0x489) ||
+         (code >= 0x1ab0 && code <= 0x1aff) ||
+         (code >= 0x1dc0 && code <= 0x1dff) ||
+         (code >= 0x20d0 && code <= 0x20ff) ||
+         (code >= 0xfe20 && code <= 0xfe2f);
+}
+
 // The length of the character that starts |text|, or 0 when it is not one
 // that may stand raw: bytes that are not UTF-8, the C0 and C1 control
-// characters, and the characters that reorder or break the terminal's text
-// (bidirectional controls, line and paragraph separators) are escaped, so
-// that a message shows the name of the file that was really touched. On an
-// output that is not UTF-8, every byte from 0x80 up is escaped.
-std::size_t PrintableLength(std::string_view text, bool utf8) {
+// characters, the characters that reorder or break the terminal's text
+// (bidirectional controls, line and paragraph separators), those that show
+// nothing (zero-width blanks and joiners, invisible operators, the byte
+// order mark), and at the start of a name or of one of its elements (after
+// |previous|) a combining mark, which would sit on the quote or the
+// separator. They are escaped, so that a message shows the name of the file
+// that was really touched. On an output that is not UTF-8, every byte from
+// 0x80 up is escaped.
+std::size_t PrintableLength(std::string_view text, char previous, bool utf8) {
   const auto byte = static_cast<unsigned char>(text[0]);
   if (byte >= 0x80 && !utf8) return 0;
   const auto [length, code] = DecodeUtf8(text);
   const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
   const bool reorders = (code >= 0x202a && code <= 0x202e) ||
                         (code >= 0x2066 && code <= 0x2069) || code == 0x2028 ||
-                        code == 0x2029;
-  return control || reorders ? 0 : length;
+                        code == 0x2029 || code == 0x61c;
+  const bool invisible = (code >= 0x200b && code <= 0x200f) ||
+                         (code >= 0x2060 && code <= 0x2064) || code == 0xfeff;
+  const bool starts = previous == '\0' || previous == '/' || previous == '\\';
+  return control || reorders || invisible || (starts && Combines(code))
+             ? 0
+             : length;
+}
+
+std::size_t PrintableAt(std::string_view name, std::size_t i, bool utf8) {
+  return PrintableLength(name.substr(i), i == 0 ? '\0' : name[i - 1], utf8);
 }
 
 }  // namespace
@@ -151,7 +175,7 @@ std::size_t PrintableLength(std::string_view text, bool utf8) {
 std::string ShellQuoted(std::string_view name, bool utf8) {
   const bool needs_escapes = [&] {
     for (std::size_t i = 0; i < name.size();) {
-      const std::size_t length = PrintableLength(name.substr(i), utf8);
+      const std::size_t length = PrintableAt(name, i, utf8);
       if (length == 0) return true;
       i += length;
     }
@@ -166,7 +190,7 @@ std::string ShellQuoted(std::string_view name, bool utf8) {
   std::string out = "'";
   bool escaping = false;  // inside $'...'
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t length = PrintableLength(name.substr(i), utf8);
+    const std::size_t length = PrintableAt(name, i, utf8);
     if (length == 0) {
       if (!escaping) out += "'$'";
       escaping = true;
@@ -189,7 +213,7 @@ std::string WindowsQuoted(std::string_view name) {
   static constexpr std::string_view kHex = "0123456789ABCDEF";
   std::string out = "\"";
   for (std::size_t i = 0; i < name.size();) {
-    const std::size_t length = PrintableLength(name.substr(i), true);
+    const std::size_t length = PrintableAt(name, i, true);
     if (length > 0) {
       out.append(name.substr(i, length));
       i += length;

@@ -134,6 +134,11 @@ TEST(MessagesTest, NamesAreQuotedForTheShell) {
       {"a\xe2\x81\xa6"
        "b\xe2\x80\xa8",
        "'a'$'\\342\\201\\246''b'$'\\342\\200\\250'"},
+      // Zero-width, and a combining mark where it would sit on the quote or
+      // the slash.
+      {"a\xe2\x80\x8b.txt", "'a'$'\\342\\200\\213''.txt'"},
+      {"\xcc\x81/e\xcc\x81", "''$'\\314\\201''/e\xcc\x81'"},
+      {"d/\xcc\x81", "'d/'$'\\314\\201'"},
   };
   for (const auto& c : cases) EXPECT_EQ(ShellQuoted(c.name, true), c.quoted);
 
@@ -162,6 +167,14 @@ TEST(MessagesTest, NamesAreQuotedForWindows) {
        "\"a<U+2028>b<U+2066>\""},
       {"a\tb\x7f\xc2\x9b", "\"a<U+0009>b<U+007F><U+009B>\""},
       {"\xff.txt", "\"<FF>.txt\""},  // not UTF-8
+      // What shows nothing: a zero-width blank, a joiner, an Arabic letter
+      // mark, a word joiner and the byte order mark; and a combining mark
+      // at the start of the name or of an element, which would sit on the
+      // quote or the backslash. Within a word it stays.
+      {"a\xe2\x80\x8b\xe2\x80\x8d\xd8\x9c\xe2\x81\xa0\xef\xbb\xbf.txt",
+       "\"a<U+200B><U+200D><U+061C><U+2060><U+FEFF>.txt\""},
+      {"\xcc\x81x\\\xcc\x88y\xcc\x88.txt",
+       "\"<U+0301>x\\<U+0308>y\xcc\x88.txt\""},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowsQuoted(c.name), c.quoted);
 }
