@@ -15,13 +15,24 @@ struct ConsoleFacts {
   // hidden, as scripts start helpers, nor in the session of services and of
   // the scheduled tasks that run whether anyone is logged on or not.
   bool window_shown = false;
+  // The desktop's Explorer started the run: a person double-clicked the
+  // program, dropped a file on it or chose it under Send To. Other callers
+  // (start /wait, Start-Process -Wait, a script's Run, a scheduled task)
+  // may wait for the run to end, with nobody at the window.
+  bool started_by_explorer = false;
 };
 
 // True when the run has a console window of its own that a user sees and
-// that closes when the run ends: Explorer's double-click, a file dropped on
-// the program, Send To. A run from cmd, PowerShell or a batch file shares
-// its console with them; one whose input or output is redirected, or that
-// runs hidden, has nobody to wait for.
+// that closes when the run ends, and a person started it from Explorer:
+// a double-click, a file dropped on the program, Send To. A run from cmd,
+// PowerShell or a batch file shares its console with them; one whose input
+// or output is redirected, that runs hidden, or that another program
+// started and may be waiting for, has nobody to wait for.
 bool WindowClosesWithTheRun(const ConsoleFacts& facts);
+
+// How long a window that would close with the run stays open for a key at
+// most; then it closes all the same, so that no caller that was taken for
+// a person hangs.
+inline constexpr int kKeyWaitSeconds = 120;
 
 #endif  // STEMPIX_CONSOLE_WINDOW_H_

@@ -7,6 +7,8 @@
 #include "os-win32.h"
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <tuple>
@@ -180,6 +182,31 @@ std::optional<Identity> IdentityOf(const std::wstring& path) {
   if (!known) return std::nullopt;
   return Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh,
                   info.nFileIndexLow};
+}
+
+// True when the process that started this one is the desktop's Explorer
+// (kernel32's snapshot of the processes gives the parent and its image).
+bool StartedByExplorer() {
+  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W entry;
+  entry.dwSize = sizeof entry;
+  const DWORD self = GetCurrentProcessId();
+  DWORD parent = 0;
+  for (BOOL more = Process32FirstW(snapshot, &entry); more && parent == 0;
+       more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == self) parent = entry.th32ParentProcessID;
+  bool explorer = false;
+  entry.dwSize = sizeof entry;
+  for (BOOL more = parent != 0 && Process32FirstW(snapshot, &entry); more;
+       more = Process32NextW(snapshot, &entry))
+    if (entry.th32ProcessID == parent) {
+      explorer = CompareStringOrdinal(entry.szExeFile, -1, L"explorer.exe", -1,
+                                      TRUE) == CSTR_EQUAL;
+      break;
+    }
+  CloseHandle(snapshot);
+  return explorer;
 }
 
 }  // namespace
@@ -405,6 +432,7 @@ ConsoleFacts ReadConsoleFacts() {
   facts.window_shown = GetConsoleWindow() != nullptr && !hidden &&
                        ProcessIdToSessionId(GetCurrentProcessId(), &session) &&
                        session != 0;
+  facts.started_by_explorer = facts.window_shown && StartedByExplorer();
   return facts;
 }
 
@@ -413,7 +441,13 @@ void WaitForKey(std::string_view prompt) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   // Keys typed before the prompt do not count.
   FlushConsoleInputBuffer(input);
+  const ULONGLONG until = GetTickCount64() + kKeyWaitSeconds * 1000ULL;
   for (;;) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= until ||
+        WaitForSingleObject(input, static_cast<DWORD>(until - now)) !=
+            WAIT_OBJECT_0)
+      break;
     INPUT_RECORD record;
     DWORD read = 0;
     if (!ReadConsoleInputW(input, &record, 1, &read) || read == 0) break;

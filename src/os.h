@@ -142,7 +142,8 @@ void WriteStderr(std::string_view text);
 // What the system says of the console the run writes to.
 ConsoleFacts ReadConsoleFacts();
 
-// Shows |prompt| on the console and waits until a key is pressed there.
+// Shows |prompt| on the console and waits until a key is pressed there, or
+// for kKeyWaitSeconds at most.
 void WaitForKey(std::string_view prompt);
 
 #endif  // STEMPIX_OS_H_
