@@ -219,24 +219,15 @@ std::optional<std::string> ToUtf8Exactly(std::wstring_view text) {
 
 bool NamesADevice(std::string_view name) {
   if (IsVerbatimName(name)) return false;
-  const std::optional<std::wstring> wide =
-      Utf16(name.substr(LastElementStart(name, HostNameRules())));
-  if (!wide) return false;
-  std::wstring last = wide->substr(0, wide->find(L'.'));
-  while (!last.empty() && last.back() == L' ') last.pop_back();
-  for (wchar_t& c : last)
-    if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-  static constexpr std::wstring_view kDevices[] = {
-      L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$", L"CLOCK$"};
-  if (std::find(std::begin(kDevices), std::end(kDevices), last) !=
-      std::end(kDevices))
-    return true;
-  // COM1 to COM9 and LPT1 to LPT9, and with the superscript digits that
-  // Windows takes for 1, 2 and 3.
-  return last.size() == 4 &&
-         (last.starts_with(L"COM") || last.starts_with(L"LPT")) &&
-         ((last[3] >= L'1' && last[3] <= L'9') || last[3] == L'\u00b9' ||
-          last[3] == L'\u00b2' || last[3] == L'\u00b3');
+  // Which names are devices differs between versions (Windows 11 no longer
+  // takes "nul.txt" for NUL): the system itself says so, as it gives a
+  // device's full path as \\.\NAME.
+  const std::optional<std::wstring> wide = Utf16(name);
+  if (!wide || wide->empty()) return false;
+  wchar_t full[MAX_PATH];
+  const DWORD size = GetFullPathNameW(wide->c_str(), MAX_PATH, full, nullptr);
+  return size > 0 && size < MAX_PATH &&
+         std::wstring_view(full, size).starts_with(L"\\\\.\\");
 }
 
 void PrepareProcess() {
@@ -354,6 +345,12 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to,
   const std::optional<std::wstring> wide_to = Utf16(to);
   if (!wide_from || !wide_to)
     return {{OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION}};
+  // An element holds 255 UTF-16 units at most; NTFS answers a longer one
+  // as an invalid name, not as one too long.
+  const std::optional<std::wstring> new_last =
+      Utf16(std::string_view(to).substr(LastElementStart(to, HostNameRules())));
+  if (new_last && new_last->size() > 255)
+    return {{OsError::kNameTooLong, ERROR_FILENAME_EXCED_RANGE}};
   const std::wstring old_path = SystemPath(*wide_from);
   const std::wstring new_path = SystemPath(*wide_to);
   // A 32-bit caller under WOW64 (an installer, a 32-bit cmd or file

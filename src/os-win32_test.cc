@@ -27,12 +27,13 @@ TEST(ToUtf8ExactlyTest, EveryCharacterButLoneSurrogates) {
     EXPECT_EQ(ToUtf8Exactly(c.text), c.bytes);
 }
 
-TEST(NamesADeviceTest, DeviceNamesWithOrWithoutExtensionAndFolder) {
-  for (const char* name : {"CON", "con", "nul.txt", "d\\AUX", "C:LPT1.log",
-                           "COM9", "CONIN$", "conout$"})
+TEST(NamesADeviceTest, TheSystemSaysWhichNamesAreDevices) {
+  // Names that every version takes for devices, and names that none does;
+  // a verbatim name is never one.
+  for (const char* name : {"CON", "con", "NUL", "COM9", "CONIN$", "conout$"})
     EXPECT_TRUE(NamesADevice(name)) << name;
-  for (const char* name :
-       {"CONFIG", "console.txt", "COM0", "LPT10", "CON\\x", "nul2", ""})
+  for (const char* name : {"CONFIG", "console.txt", "COM0", "LPT10", "CON\\x",
+                           "nul2", "", "\\\\?\\C:\\NUL"})
     EXPECT_FALSE(NamesADevice(name)) << name;
 }
 

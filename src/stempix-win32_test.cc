@@ -237,9 +237,10 @@ TEST_F(ProgramTest, TrailingDotsAndBlanksAreDroppedAsWindowsDropsThem) {
 }
 
 TEST_F(ProgramTest, DeviceNamesGetARenameReason) {
-  // With the superscript digits, which Windows takes for 1, 2 and 3.
-  for (const std::string name :
-       {"CON", "conin$", "d\\NUL.txt", "COM\xc2\xb9", "lpt\xc2\xb3.log"}) {
+  // Which names are devices is the system's answer: these are on every
+  // version (Windows 10 and Wine also take "NUL.txt" and "COM\xc2\xb9" for
+  // devices, Windows 11 neither; Wine no superscript digit).
+  for (const std::string name : {"CON", "conin$", "d\\NUL", "LPT1"}) {
     const ProcessResult result = Run({name});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_TRUE(result.err.ends_with(
@@ -420,8 +421,8 @@ TEST_F(ProgramTest, PathsLongerThanMaxPath) {
     EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
     DeleteFileW(file.c_str());
   }
-  // A new name beyond the 255 characters of an element is refused, and the
-  // file stays.
+  // A new name beyond the 255 UTF-16 units of an element is refused as too
+  // long (NTFS would call it an invalid name), and the file stays.
   const std::wstring longest = folder + L"\\" + std::wstring(250, L'z') + L".t";
   const HANDLE created = CreateFileW(longest.c_str(), GENERIC_WRITE, 0, nullptr,
                                      CREATE_NEW, 0, nullptr);
@@ -430,6 +431,7 @@ TEST_F(ProgramTest, PathsLongerThanMaxPath) {
   const ProcessResult result =
       Run({absolute + "\\" + std::string(250, 'z') + ".t"});
   EXPECT_EQ(result.exit_code, 2);
+  EXPECT_TRUE(result.err.ends_with(": Name zu lang\r\n")) << result.err;
   EXPECT_NE(GetFileAttributesW(longest.c_str()), INVALID_FILE_ATTRIBUTES);
   RemoveLongTree(top);
 }
