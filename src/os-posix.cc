@@ -657,10 +657,6 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   return names;
 }
 
-std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
-  return std::string(name);
-}
-
 NameRules HostNameRules() { return kPosixNameRules; }
 
 std::optional<LocalTime> ReadLocalClock() {
@@ -671,8 +667,7 @@ std::optional<LocalTime> ReadLocalClock() {
   return LocalTimeAt(now);
 }
 
-RenameResult RenameNoReplace(const std::string& from, const std::string& to,
-                             bool /*directory_only*/) {
+RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   // A name that ends in a slash already means a directory to the kernel.
   const std::string directory = SplitPath(to).first;
   if (TrustsNoReplaceFlag(directory.empty() ? "." : directory.c_str())) {
@@ -686,6 +681,21 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to,
       return {RenameError(errno, SplitPath(from).first == directory)};
   }
   return RenameWithoutReplaceFlag(from, to);
+}
+
+// Names are spelled one way only, and the rename goes by name: nothing is
+// held.
+struct EntryToRename::Held {};
+
+EntryToRename::EntryToRename(const std::string& name, bool directory_only)
+    : name_(name),
+      directory_only_(directory_only),
+      spelled_(WithoutTrailingSeparators(name, kPosixNameRules)) {}
+
+EntryToRename::~EntryToRename() = default;
+
+RenameResult EntryToRename::RenameTo(const std::string& to) {
+  return RenameNoReplace(name_, to);
 }
 
 void EndIfStopped() {

@@ -9,6 +9,11 @@
 
 #include "os.h"
 
+// Renames |from| to |to|, never replacing an entry that already has the name
+// |to|. On failure nothing is changed, but for what the result's |left|
+// reports.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to);
+
 // The rename used where the file system refuses an atomic no-replace rename,
 // or takes it but checks it only against this machine's cache (SMB). A file
 // is linked under the new name, which the server refuses when the name is

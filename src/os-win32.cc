@@ -165,6 +165,38 @@ bool RunsUnderWow64() {
   return wow64;
 }
 
+// |path| made absolute, as Windows resolves it; as it is where it cannot.
+std::wstring FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD size = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
+  if (size >= MAX_PATH) {
+    full.resize(size);
+    size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  }
+  if (size == 0 || size >= full.size()) return path;
+  full.resize(size);
+  return full;
+}
+
+// |path| as the program's own lookups take it, with the redirection off
+// (see NamesAsGiven). A 32-bit program reaches the native System32 under
+// the name Sysnative, which only the redirection knows: such a path names
+// the native entry by definition and goes as System32. |native| tells
+// whether it did.
+std::wstring LookupPath(const std::wstring& path, bool* native = nullptr) {
+  std::wstring system_path = SystemPath(path);
+  if (native) *native = false;
+  if (!RunsUnderWow64()) return system_path;
+  wchar_t windows[MAX_PATH];
+  const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
+  if (length == 0 || length >= MAX_PATH) return system_path;
+  std::optional<std::wstring> through = ThroughSysnative(
+      FullPath(system_path), std::wstring_view(windows, length));
+  if (!through) return system_path;
+  if (native) *native = true;
+  return std::move(*through);
+}
+
 // Which entry a path names: its volume and its file index there.
 using Identity = std::tuple<DWORD, DWORD, DWORD>;
 
@@ -210,6 +242,23 @@ bool StartedByExplorer() {
 }
 
 }  // namespace
+
+std::optional<std::wstring> ThroughSysnative(std::wstring_view path,
+                                             std::wstring_view windows) {
+  const std::wstring_view verbatim = L"\\\\?\\";
+  const std::size_t start = path.starts_with(verbatim) ? verbatim.size() : 0;
+  const std::wstring prefix = std::wstring(windows) + L"\\Sysnative";
+  const std::wstring_view head = path.substr(start, prefix.size());
+  if (head.size() < prefix.size() ||
+      CompareStringOrdinal(head.data(), static_cast<int>(head.size()),
+                           prefix.data(), static_cast<int>(prefix.size()),
+                           TRUE) != CSTR_EQUAL)
+    return std::nullopt;
+  const std::wstring_view rest = path.substr(start + prefix.size());
+  if (!rest.empty() && rest.front() != L'\\') return std::nullopt;
+  return std::wstring(path.substr(0, start)) + std::wstring(windows) +
+         L"\\System32" + std::wstring(rest);
+}
 
 std::optional<std::string> ToUtf8Exactly(std::wstring_view text) {
   // UTF-8 has a form for every character; the flag refuses lone surrogates,
@@ -263,9 +312,9 @@ CommandLine ProgramArguments(int, char**) {
 bool EntryExists(const std::string& name) {
   const std::optional<std::wstring> wide = Utf16(name);
   if (!wide) return false;
+  const std::wstring path = LookupPath(*wide);
   const NamesAsGiven as_given;
-  return GetFileAttributesW(SystemPath(*wide).c_str()) !=
-         INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 std::vector<std::string> EntriesIn(const std::string& folder) {
@@ -273,8 +322,9 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   const std::optional<std::wstring> wide = Utf16(folder + "*");
   if (!wide) return names;
   WIN32_FIND_DATAW found;
+  const std::wstring pattern = LookupPath(*wide);
   const NamesAsGiven as_given;
-  const HANDLE search = FindFirstFileW(SystemPath(*wide).c_str(), &found);
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring_view name = found.cFileName;
@@ -285,38 +335,6 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   } while (FindNextFileW(search, &found));
   FindClose(search);
   return names;
-}
-
-std::optional<std::string> AsSpelledOnDisk(std::string_view name) {
-  const std::size_t start = LastElementStart(name, HostNameRules());
-  const std::string_view last = name.substr(start);
-  // The search would take these for wildcards; no name holds them.
-  if (last.find_first_of("*?<>\"") != std::string_view::npos)
-    return std::string(name);
-  const std::optional<std::wstring> wide_name = Utf16(name);
-  const std::optional<std::wstring> wide_last = Utf16(last);
-  if (!wide_name || !wide_last) return std::string(name);
-  WIN32_FIND_DATAW found;
-  {
-    const NamesAsGiven as_given;
-    const HANDLE search =
-        FindFirstFileW(SystemPath(*wide_name).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return std::string(name);
-    FindClose(search);
-  }
-  // Compared as the file system compares names: ordinally, ignoring case,
-  // whatever the user's locale (a Turkish one tells I from i).
-  const auto same = [](const wchar_t* a, const wchar_t* b) {
-    return CompareStringOrdinal(a, -1, b, -1, TRUE) == CSTR_EQUAL;
-  };
-  if (!same(found.cFileName, wide_last->c_str()) &&
-      !same(found.cAlternateFileName, wide_last->c_str()))
-    return std::string(name);
-  // A long name with a lone surrogate has no UTF-8 form: stamping its alias
-  // would lose it.
-  const std::optional<std::string> spelled = ToUtf8Exactly(found.cFileName);
-  if (!spelled) return std::nullopt;
-  return std::string(name.substr(0, start)) + *spelled;
 }
 
 NameRules HostNameRules() { return kWindowsNameRules; }
@@ -334,46 +352,170 @@ std::optional<LocalTime> ReadLocalClock() {
                    now.wMinute, now.wSecond, now.wMilliseconds};
 }
 
-RenameResult RenameNoReplace(const std::string& from, const std::string& to,
-                             bool directory_only) {
-  // Windows itself would drop a trailing separator and move a file all the
-  // same: a name meant as a directory is checked first, and the move gets
-  // the name without it.
-  const std::string_view entry =
-      WithoutTrailingSeparators(from, HostNameRules());
-  const std::optional<std::wstring> wide_from = Utf16(entry);
-  const std::optional<std::wstring> wide_to = Utf16(to);
-  if (!wide_from || !wide_to)
-    return {{OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION}};
-  // An element holds 255 UTF-16 units at most; NTFS answers a longer one
-  // as an invalid name, not as one too long.
-  const std::optional<std::wstring> new_last =
-      Utf16(std::string_view(to).substr(LastElementStart(to, HostNameRules())));
-  if (new_last && new_last->size() > 255)
-    return {{OsError::kNameTooLong, ERROR_FILENAME_EXCED_RANGE}};
-  const std::wstring old_path = SystemPath(*wide_from);
-  const std::wstring new_path = SystemPath(*wide_to);
+// The entry is held open with no more access than a rename needs, and lets
+// other programs read, write and delete it meanwhile.
+struct EntryToRename::Held {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  OsStatus status = kOk;  // why the entry cannot be renamed
+  // The folder that holds the entry, as the system names it from the
+  // handle, ending in a backslash; empty where it gives none.
+  std::wstring folder;
+  ~Held() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+namespace {
+
+// Opens the entry at |path| into |handle|; |directory_only| asks for a
+// directory, |native| says that the path names the native view itself.
+OsStatus Open(const std::wstring& path, bool directory_only, bool native,
+              HANDLE& handle) {
   // A 32-bit caller under WOW64 (an installer, a 32-bit cmd or file
   // manager) sees the redirected view: if that holds another entry, or none,
   // under this name, the user may have meant another file than the one this
   // program sees.
+  const bool compare = RunsUnderWow64() && !native;
   const std::optional<Identity> seen_redirected =
-      RunsUnderWow64() ? IdentityOf(old_path) : std::nullopt;
+      compare ? IdentityOf(path) : std::nullopt;
   const NamesAsGiven as_given;
-  if (RunsUnderWow64() && IdentityOf(old_path) != seen_redirected)
-    return {{OsError::kOtherView, 0}};
-  if (directory_only) {
-    const DWORD attributes = GetFileAttributesW(old_path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return {{OsError::kNotDirectory, ERROR_DIRECTORY}};
+  handle = CreateFileW(
+      path.c_str(), DELETE,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+      nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (compare && IdentityOf(path) != seen_redirected)
+      return {OsError::kOtherView, 0};
+    return FromWindowsError(error);
   }
-  // Without MOVEFILE_REPLACE_EXISTING the move fails when |to| exists.
-  if (MoveFileExW(old_path.c_str(), new_path.c_str(), 0)) return {kOk};
-  const DWORD error = GetLastError();
-  if (NamesADevice(entry))
-    return {{OsError::kDeviceName, static_cast<int>(error)}};
-  return {FromWindowsError(error)};
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info))
+    return FromWindowsError(GetLastError());
+  if (compare && Identity{info.dwVolumeSerialNumber, info.nFileIndexHigh,
+                          info.nFileIndexLow} != seen_redirected)
+    return {OsError::kOtherView, 0};
+  if (directory_only && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {OsError::kNotDirectory, ERROR_DIRECTORY};
+  return kOk;
+}
+
+// The last element of the held entry's own name, as its folder spells it:
+// its case, and its long name where it was opened by its short alias; the
+// path as the system gives it besides. Nothing where the system names none.
+std::optional<std::pair<std::wstring, std::wstring>> OwnName(HANDLE handle) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD size = GetFinalPathNameByHandleW(
+        handle, path.data(), static_cast<DWORD>(path.size()),
+        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (size == 0) return std::nullopt;
+    if (size < path.size()) {
+      path.resize(size);
+      break;
+    }
+    path.resize(size);
+  }
+  const std::size_t slash = path.rfind(L'\\');
+  if (slash == std::wstring::npos || slash + 1 == path.size())
+    return std::nullopt;
+  std::wstring last = path.substr(slash + 1);
+  return std::pair{std::move(last), std::move(path)};
+}
+
+// True when |given| is the short alias of the entry at |path|.
+bool IsAliasOf(const std::wstring& given, const std::wstring& path) {
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(path.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return CompareStringOrdinal(found.cAlternateFileName, -1, given.c_str(), -1,
+                              TRUE) == CSTR_EQUAL;
+}
+
+}  // namespace
+
+EntryToRename::EntryToRename(const std::string& name, bool directory_only)
+    : name_(name),
+      directory_only_(directory_only),
+      held_(std::make_unique<Held>()) {
+  // Windows itself would drop a trailing separator and open a file all the
+  // same: a name meant as a directory is checked on the entry, and opened
+  // without it.
+  const NameRules rules = HostNameRules();
+  const std::string_view given = WithoutTrailingSeparators(name_, rules);
+  const std::string_view entry = AsResolved(given, rules);
+  spelled_ = std::string(entry);
+  const std::optional<std::wstring> wide = Utf16(given);
+  if (!wide) {
+    held_->status = {OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION};
+    return;
+  }
+  if (NamesADevice(given)) {
+    held_->status = {OsError::kDeviceName, 0};
+    return;
+  }
+  bool native = false;
+  const std::wstring path = LookupPath(*wide, &native);
+  held_->status = Open(path, directory_only_, native, held_->handle);
+  if (held_->status.error != OsError::kNone) return;
+
+  // The spelling comes from the entry that is held, never from another one
+  // that the name could also match.
+  const std::size_t start = LastElementStart(entry, rules);
+  const std::optional<std::wstring> wide_last = Utf16(entry.substr(start));
+  const auto own = OwnName(held_->handle);
+  if (!own) return;
+  const auto& [last, own_path] = *own;
+  held_->folder = own_path.substr(0, own_path.size() - last.size());
+  if (!wide_last) return;
+  if (CompareStringOrdinal(last.c_str(), -1, wide_last->c_str(), -1, TRUE) !=
+          CSTR_EQUAL &&
+      !IsAliasOf(*wide_last, own_path))
+    return;
+  // A long name with a lone surrogate has no UTF-8 form: stamping its alias
+  // would lose it.
+  const std::optional<std::string> spelled = ToUtf8Exactly(last);
+  if (!spelled) {
+    spelled_.reset();
+    return;
+  }
+  spelled_ = std::string(entry.substr(0, start)) + *spelled;
+}
+
+EntryToRename::~EntryToRename() = default;
+
+RenameResult EntryToRename::RenameTo(const std::string& to) {
+  if (held_->status.error != OsError::kNone) return {held_->status};
+  const std::optional<std::wstring> last =
+      Utf16(std::string_view(to).substr(LastElementStart(to, HostNameRules())));
+  if (!last) return {{OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION}};
+  // An element holds 255 UTF-16 units at most; NTFS answers a longer one
+  // as an invalid name, not as one too long.
+  if (last->size() > 255)
+    return {{OsError::kNameTooLong, ERROR_FILENAME_EXCED_RANGE}};
+  // The system reads a name without a folder in the current one: the new
+  // name goes with the folder that holds the entry, as the handle names it,
+  // and only where it names none, with the folder that |to| names.
+  std::wstring path = held_->folder + *last;
+  if (held_->folder.empty()) {
+    const std::optional<std::wstring> wide_to = Utf16(to);
+    if (!wide_to)
+      return {{OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION}};
+    path = FullPath(*wide_to);
+  }
+  const DWORD bytes = static_cast<DWORD>(path.size() * sizeof(wchar_t));
+  std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = FALSE;  // an entry of that name stops the rename
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = bytes;
+  std::copy(path.begin(), path.end(), rename->FileName);
+  if (SetFileInformationByHandle(held_->handle, FileRenameInfo, rename,
+                                 static_cast<DWORD>(buffer.size())))
+    return {kOk};
+  return {FromWindowsError(GetLastError())};
 }
 
 // Nothing is held back here: the rename is one call, and Ctrl-C ends a

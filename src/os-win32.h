@@ -16,4 +16,12 @@ std::optional<std::string> ToUtf8Exactly(std::wstring_view text);
 // LPT1, with or without an extension.
 bool NamesADevice(std::string_view name);
 
+// |path|, a full path under |windows| (the Windows folder), with the folder
+// Sysnative under it named System32; nothing where it does not lead
+// through Sysnative. A 32-bit program on 64-bit Windows reaches the native
+// System32 by that name, which the program's own lookups, made without
+// the redirection, do not know.
+std::optional<std::wstring> ThroughSysnative(std::wstring_view path,
+                                             std::wstring_view windows);
+
 #endif  // STEMPIX_OS_WIN32_H_

@@ -2,6 +2,7 @@
 #ifndef STEMPIX_OS_H_
 #define STEMPIX_OS_H_
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -102,23 +103,44 @@ std::vector<std::string> EntriesIn(const std::string& folder);
 // How names are spelled on this host.
 NameRules HostNameRules();
 
-// |name| with its last element spelled as the entry on disk spells it,
-// where the host's names ignore case or have short aliases (Windows: "A.TXT"
-// for a.txt, an 8.3 alias for its long name); otherwise |name| as it is.
-// Nothing when that spelling cannot be carried in UTF-8 (a long name with
-// a lone surrogate).
-std::optional<std::string> AsSpelledOnDisk(std::string_view name);
-
 // One reading of the local wall clock; nothing when the clock or the time
 // zone cannot be read.
 std::optional<LocalTime> ReadLocalClock();
 
-// Renames |from| to |to|, never replacing an entry that already has the name
-// |to|; with |directory_only|, only a directory (on POSIX the kernel says
-// so itself of a name that ends in a slash). On failure nothing is changed,
-// but for what the result's |left| reports.
-RenameResult RenameNoReplace(const std::string& from, const std::string& to,
-                             bool directory_only = false);
+// The entry that a run renames. Where names ignore case or have short
+// aliases (Windows), the entry is opened once and held: its spelling, the
+// checks and the rename then meet that one entry, however many entries the
+// name could match (a case-sensitive folder) and whatever is done to the
+// name meanwhile.
+class EntryToRename {
+ public:
+  // The entry that |name| names; with |directory_only|, only a directory (on
+  // POSIX the kernel says so itself of a name that ends in a slash).
+  EntryToRename(const std::string& name, bool directory_only);
+  ~EntryToRename();
+  EntryToRename(const EntryToRename&) = delete;
+  EntryToRename& operator=(const EntryToRename&) = delete;
+
+  // The name, without trailing separators and as the system resolves it
+  // (see AsResolved), with its last element spelled as the entry on disk
+  // spells it where the host's names ignore case or have short aliases
+  // ("A.TXT" for a.txt, an 8.3 alias for its long name). Nothing when that
+  // spelling cannot be carried in UTF-8 (a long name with a lone surrogate).
+  const std::optional<std::string>& spelled() const { return spelled_; }
+
+  // Renames the entry to |to|, a name in the same folder, never replacing
+  // an entry that already has that name. On failure nothing is changed, but
+  // for what the result's |left| reports.
+  RenameResult RenameTo(const std::string& to);
+
+ private:
+  struct Held;  // what the host holds open of the entry
+
+  std::string name_;
+  bool directory_only_;
+  std::optional<std::string> spelled_;
+  std::unique_ptr<Held> held_;
+};
 
 // Ends the process by a stop signal (Ctrl-C, kill, a closed terminal) that
 // came during the rename and was held back while it cleaned up; returns

@@ -360,6 +360,38 @@ TEST_F(ProgramTest, TheNewNameKeepsTheEntrysOwnSpelling) {
   }
 }
 
+TEST_F(ProgramTest, InACaseSensitiveFolderTheMovedEntryGivesTheSpelling) {
+  // A folder may tell Report.txt from report.txt (set so by fsutil, or made
+  // from WSL); "REPORT.TXT" then may match either. Whichever is renamed,
+  // the new name must be spelled as that one, and the other stays as it is.
+  // Wine keeps such pairs in its Unix folders and reaches each one exactly
+  // by its \\?\unix\ name.
+  using UnixName = char*(CDECL*)(const wchar_t*);
+  const auto unix_name =
+      reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(
+          GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name")));
+  if (!unix_name) STEMPIX_SKIP("needs a case-sensitive folder (Wine's)");
+  char* const folder = unix_name(dir_.c_str());
+  ASSERT_NE(folder, nullptr);
+  const std::string exact = "\\\\?\\unix" + std::string(folder) + "/";
+  HeapFree(GetProcessHeap(), 0, folder);
+  for (const char* name : {"Report.txt", "report.txt"})
+    std::ofstream(fs::path(Wide(exact + name)), std::ios::binary) << name;
+  ASSERT_EQ(Tree().size(), 2u);
+
+  const ProcessResult result = Run({"REPORT.TXT"});
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  int renamed = 0;
+  for (const auto& [name, content] : Tree()) {
+    SCOPED_TRACE(name);
+    if (name == content) continue;  // the one left as it was
+    ++renamed;
+    // "Report.txt" in Report-DATE.txt, "report.txt" in report-DATE.txt.
+    EXPECT_EQ(name.substr(0, 7), content.substr(0, 6) + "-");
+  }
+  EXPECT_EQ(renamed, 1);
+}
+
 // Removes the tree under |path|, however long its paths are.
 void RemoveLongTree(const std::wstring& path) {
   WIN32_FIND_DATAW found;

@@ -72,9 +72,9 @@ int Run(const Request& request) {
   // The new name keeps the entry's own spelling: its case, and for a short
   // alias (an 8.3 name on Windows) its long name, so that the stamp goes
   // before the long name's own extension.
-  const std::optional<std::string> on_disk = AsSpelledOnDisk(entry);
-  if (!on_disk) return Refuse(AliasNotCarried(entry));
-  const NameParts parts = SplitName(*on_disk, rules);
+  EntryToRename target(old_name, request.means_directory);
+  if (!target.spelled()) return Refuse(AliasNotCarried(entry));
+  const NameParts parts = SplitName(*target.spelled(), rules);
 
   // Date and time come from a single reading, so that a run across midnight
   // still gets a stamp that names one moment.
@@ -85,8 +85,7 @@ int Run(const Request& request) {
   }
   const std::string new_name =
       ComposeName(parts, Stamp(*now, request.with_time));
-  const RenameResult result =
-      RenameNoReplace(old_name, new_name, request.means_directory);
+  const RenameResult result = target.RenameTo(new_name);
   if (result.status.error == OsError::kNotDirectory &&
       request.means_directory && result.left == Leftover::kNone)
     return Refuse(NotADirectory(old_name));
