@@ -7,6 +7,7 @@
 #   ./mk test                 build and run every test
 #   ./mk release              build the release files into build/packages
 #   ./mk bench                time stempix against mv -n and the shell
+#   ./mk fuzz [SECONDS]       fuzz the command line reader (600 s)
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)
 
@@ -112,6 +113,8 @@ test_all() {
   win64_pid=$started
   workflow sanitize
   "$root/pkg/release_test.sh"
+  # The command line reader, fuzzed for a short while; ./mk fuzz for long.
+  "$root/pkg/fuzz.sh" 30
   await "$win64_pid" "$win64_log" "win64"
   await "$win32_pid" "$win32_log" "$win32_title"
   await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
@@ -140,6 +143,11 @@ case $task in
     need $BENCH
     workflow program
     "$root/bench/run" "$root/build/program/stempix"
+    ;;
+  fuzz)
+    [ $# -le 1 ] || { echo "usage: ./mk fuzz [SECONDS]" >&2; exit 2; }
+    need $FUZZ
+    "$root/pkg/fuzz.sh" "$@"
     ;;
   *)
     sed -n 's/^#   \(\.\/mk .*\)/\1/p' "$0" >&2

@@ -67,12 +67,19 @@ set(STEMPIX_UNIT_TESTS
   src/stamp_test.cc
   src/time_zone_test.cc)
 if(WIN32)
-  list(APPEND STEMPIX_UNIT_TESTS src/os-win32_test.cc)
+  list(APPEND STEMPIX_UNIT_TESTS src/command_line-win32_test.cc
+                                 src/os-win32_test.cc)
 else()
   list(APPEND STEMPIX_UNIT_TESTS src/os-posix_test.cc)
 endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
 target_link_libraries(stempix_unit_tests PRIVATE stempix_core ${STEMPIX_GTEST})
+if(WIN32)
+  # Windows' own reading of the fuzzer's lines (shell32's CommandLineToArgvW).
+  target_link_libraries(stempix_unit_tests PRIVATE shell32)
+  target_compile_definitions(stempix_unit_tests PRIVATE
+    STEMPIX_FUZZ_CORPUS="${CMAKE_SOURCE_DIR}/fuzz/command_line")
+endif()
 
 set(STEMPIX_PROGRAM_TESTS src/stempix_test.cc src/test_process.cc)
 if(WIN32)

@@ -512,6 +512,9 @@ RenameResult EntryToRename::RenameTo(const std::string& to) {
   rename->RootDirectory = nullptr;
   rename->FileNameLength = bytes;
   std::copy(path.begin(), path.end(), rename->FileName);
+  // The new name is a path too, which the redirection would take to the
+  // other view.
+  const NamesAsGiven as_given;
   if (SetFileInformationByHandle(held_->handle, FileRenameInfo, rename,
                                  static_cast<DWORD>(buffer.size())))
     return {kOk};

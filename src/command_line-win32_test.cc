@@ -1,0 +1,72 @@
+// The command-line reader against Windows' own reading of the same lines:
+// the fuzzer's corpus (fuzz/command_line), each file one raw command line.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <gtest/gtest.h>
+#include <shellapi.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+
+namespace {
+
+std::optional<std::wstring> Utf16(const std::string& text) {
+  if (text.empty()) return std::wstring();
+  const int size =
+      MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                          static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                      static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+// True where the reader's rules and Windows' are the same: separators are
+// only blanks and tabs, and no backslash or second quote stands before a
+// quote, where other programs read an escaped or a doubled quote.
+bool SameRulesApply(std::wstring_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] < L' ' && line[i] != L'\t') return false;
+    if (line[i] == L'"' && i > 0 &&
+        (line[i - 1] == L'\\' || line[i - 1] == L'"'))
+      return false;
+  }
+  return true;
+}
+
+TEST(CommandLineWindowsTest, ArgumentsAsCommandLineToArgvWReadsThem) {
+  std::size_t compared = 0;
+  for (const auto& file :
+       std::filesystem::directory_iterator(STEMPIX_FUZZ_CORPUS)) {
+    std::ifstream in(file.path(), std::ios::binary);
+    const std::optional<std::wstring> line =
+        Utf16(std::string(std::istreambuf_iterator<char>(in), {}));
+    // The line must hold a program name, as every real one does.
+    if (!line || line->empty() || !SameRulesApply(*line)) continue;
+    SCOPED_TRACE(file.path().filename().string());
+    int count = 0;
+    wchar_t** const theirs = CommandLineToArgvW(line->c_str(), &count);
+    ASSERT_NE(theirs, nullptr);
+    std::vector<std::wstring> expected(theirs + 1, theirs + count);
+    LocalFree(theirs);
+    std::vector<std::wstring> ours;
+    const std::wstring_view view = *line;
+    for (const auto& argument :
+         SplitArguments(view.substr(ArgumentsStart(view))))
+      ours.push_back(argument.text);
+    EXPECT_EQ(ours, expected);
+    ++compared;
+  }
+  // The corpus holds lines of every kind; most follow the common rules.
+  EXPECT_GT(compared, 10u);
+}
+
+}  // namespace
