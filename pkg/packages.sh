@@ -3,7 +3,7 @@
 # was built with.
 
 # Building the native program.
-BUILD="cmake ninja-build g++ libc6-dev"
+BUILD="cmake ninja-build g++ libc6-dev libunistring-dev"
 # What the release build reads: the compilers, the C and C++ libraries that
 # are linked in statically, CMake and CPack, Python for the icon, dpkg for
 # the .deb's metadata.

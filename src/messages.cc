@@ -255,7 +255,8 @@ std::string Quoted(std::string_view name) {
 }  // namespace
 
 std::string RenameFailure(std::string_view from, std::string_view to,
-                          const RenameResult& result) {
+                          const RenameResult& result,
+                          std::string_view look_alike) {
   const std::string quoted_from = Quoted(from);
   const std::string quoted_to = Quoted(to);
   const bool renamed = result.status.error == OsError::kNone;
@@ -301,6 +302,10 @@ std::string RenameFailure(std::string_view from, std::string_view to,
       message += "; die Datei selbst liegt nun unter " + left_at + ": " + why;
       break;
   }
+  if (!look_alike.empty())
+    message += "; es gibt aber " + Quoted(look_alike) +
+               ", das gleich aussieht, in der anderen Unicode-Normalform " +
+               "(NFC/NFD)";
   return Line(message);
 }
 

@@ -24,8 +24,11 @@ inline constexpr std::string_view kMessageEnd = "\n";
 #endif
 
 // The one-line reports on standard error, each ended by |kMessageEnd|.
+// |look_alike|, where not empty, is an entry whose name looks the same as
+// |from| but is in the other Unicode normal form.
 std::string RenameFailure(std::string_view from, std::string_view to,
-                          const RenameResult& result);
+                          const RenameResult& result,
+                          std::string_view look_alike = {});
 std::string NoEntryName(std::string_view name);
 std::string NotADirectory(std::string_view name);
 std::string WriteFailure(const OsStatus& status);

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#include <uninorm.h>
 #include <unistd.h>
 
 #include <iterator>
@@ -655,6 +656,30 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   }
   closedir(listing);
   return names;
+}
+
+namespace {
+
+// |name| in the normal form |form|; nothing where it is not UTF-8.
+std::optional<std::string> Normalized(const std::string& name, uninorm_t form) {
+  std::size_t length = 0;
+  uint8_t* const normal =
+      u8_normalize(form, reinterpret_cast<const uint8_t*>(name.data()),
+                   name.size(), nullptr, &length);
+  if (!normal) return std::nullopt;
+  std::string text(reinterpret_cast<const char*>(normal), length);
+  free(normal);
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> LookAlikeEntry(const std::string& name) {
+  for (const uninorm_t form : {UNINORM_NFC, UNINORM_NFD}) {
+    const std::optional<std::string> other = Normalized(name, form);
+    if (other && *other != name && EntryExists(*other)) return other;
+  }
+  return std::nullopt;
 }
 
 NameRules HostNameRules() { return kPosixNameRules; }

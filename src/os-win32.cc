@@ -337,6 +337,30 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   return names;
 }
 
+std::optional<std::string> LookAlikeEntry(const std::string& name) {
+  // Loaded from the system's own folder, and only on this rare path.
+  using Normalize = int(WINAPI*)(NORM_FORM, LPCWSTR, int, LPWSTR, int);
+  static const auto normalize =
+      reinterpret_cast<Normalize>(reinterpret_cast<void*>(
+          GetProcAddress(LoadLibraryExW(L"normaliz.dll", nullptr,
+                                        LOAD_LIBRARY_SEARCH_SYSTEM32),
+                         "NormalizeString")));
+  const std::optional<std::wstring> wide = Utf16(name);
+  if (!normalize || !wide || wide->empty()) return std::nullopt;
+  for (const NORM_FORM form : {NormalizationC, NormalizationD}) {
+    const int length = static_cast<int>(wide->size());
+    int size = normalize(form, wide->data(), length, nullptr, 0);
+    if (size <= 0) continue;
+    std::wstring other(static_cast<std::size_t>(size), L'\0');
+    size = normalize(form, wide->data(), length, other.data(), size);
+    if (size <= 0) continue;
+    other.resize(static_cast<std::size_t>(size));
+    const std::optional<std::string> utf8 = ToUtf8Exactly(other);
+    if (other != *wide && utf8 && EntryExists(*utf8)) return utf8;
+  }
+  return std::nullopt;
+}
+
 NameRules HostNameRules() { return kWindowsNameRules; }
 
 std::string ErrorCodeName(int) { return ""; }

@@ -100,6 +100,12 @@ bool EntryExists(const std::string& name);
 // in a delimiter), "." and ".." left out; none where it cannot be read.
 std::vector<std::string> EntriesIn(const std::string& folder);
 
+// The entry whose name is |name| in the other Unicode normal form (NFC
+// for NFD, NFD for NFC), which looks the same on screen: macOS and some
+// programs write names decomposed, most others composed. Nothing where
+// there is none, or where |name| is no Unicode text.
+std::optional<std::string> LookAlikeEntry(const std::string& name);
+
 // How names are spelled on this host.
 NameRules HostNameRules();
 

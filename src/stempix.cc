@@ -91,8 +91,13 @@ int Run(const Request& request) {
     return Refuse(NotADirectory(old_name));
   if (result.status.error == OsError::kNone && result.left == Leftover::kNone)
     return 0;
-  // Not renamed, or renamed with something left that needs the user.
-  WriteStderr(RenameFailure(old_name, new_name, result));
+  // Not renamed, or renamed with something left that needs the user. A name
+  // that is not there may look the same as one that is.
+  const std::optional<std::string> look_alike =
+      result.status.error == OsError::kNotFound ? LookAlikeEntry(old_name)
+                                                : std::nullopt;
+  WriteStderr(
+      RenameFailure(old_name, new_name, result, look_alike.value_or("")));
   EndIfStopped();
   return 2;
 }

@@ -173,6 +173,29 @@ TEST_F(ProgramTest, MissingFileIsReportedAndNothingChanges) {
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"other.txt", "x"}}));
 }
 
+TEST_F(ProgramTest, AMissingNameSaysWhatLooksTheSameInTheOtherNormalForm) {
+  // "é" composed (NFC, as typed on most systems) and decomposed (NFD, e and
+  // a combining accent, as macOS writes names) look the same.
+  const std::string composed = "caf\xc3\xa9.txt";
+  const std::string decomposed = "cafe\xcc\x81.txt";
+  for (const auto& [on_disk, typed] :
+       {std::pair{decomposed, composed}, std::pair{composed, decomposed}}) {
+    SCOPED_TRACE(typed);
+    Write(on_disk, "x");
+    const ProcessResult result = Run({typed});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(
+        " umbenannt werden: Datei oder Verzeichnis nicht gefunden; es gibt "
+        "aber " +
+        kQuote + on_disk + kQuote +
+        ", das gleich aussieht, in der anderen Unicode-Normalform (NFC/NFD)" +
+        kEnd))
+        << result.err;
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{on_disk, "x"}}));
+    Empty();
+  }
+}
+
 TEST_F(ProgramTest, NeverReplacesAFileThatHasTheNewName) {
   // A log renamed this morning, and a new log of the same name tonight. Near
   // midnight the first rename may land on the next day; then try again.
