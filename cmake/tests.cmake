@@ -67,23 +67,17 @@ set(STEMPIX_UNIT_TESTS
   src/stamp_test.cc
   src/time_zone_test.cc)
 if(WIN32)
-  list(APPEND STEMPIX_UNIT_TESTS src/command_line-win32_test.cc
-                                 src/os-win32_test.cc)
+  list(APPEND STEMPIX_UNIT_TESTS src/os-win32_test.cc)
 else()
   list(APPEND STEMPIX_UNIT_TESTS src/os-posix_test.cc)
 endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
 target_link_libraries(stempix_unit_tests PRIVATE stempix_core ${STEMPIX_GTEST})
-if(WIN32)
-  # Windows' own reading of the fuzzer's lines (shell32's CommandLineToArgvW).
-  target_link_libraries(stempix_unit_tests PRIVATE shell32)
-  target_compile_definitions(stempix_unit_tests PRIVATE
-    STEMPIX_FUZZ_CORPUS="${CMAKE_SOURCE_DIR}/fuzz/command_line")
-endif()
 
 set(STEMPIX_PROGRAM_TESTS src/stempix_test.cc src/test_process.cc)
 if(WIN32)
-  list(APPEND STEMPIX_PROGRAM_TESTS src/stempix-win32_test.cc
+  list(APPEND STEMPIX_PROGRAM_TESTS src/command_line-win32_test.cc
+                                    src/stempix-win32_test.cc
                                     src/test_process-win32.cc)
 else()
   list(APPEND STEMPIX_PROGRAM_TESTS src/stempix-posix_test.cc
@@ -96,6 +90,19 @@ target_link_libraries(stempix_program_tests PRIVATE ${STEMPIX_GTEST})
 target_compile_definitions(stempix_program_tests PRIVATE
   STEMPIX_EXE="$<TARGET_FILE:stempix>")
 add_dependencies(stempix_program_tests stempix)
+if(WIN32)
+  # Windows' own readings of the fuzzer's lines: shell32's
+  # CommandLineToArgvW, and the C run-time's argv as a helper program gets
+  # it.
+  add_executable(argv_echo src/argv_echo-win32.cc)
+  target_compile_options(argv_echo PRIVATE -municode)
+  target_link_options(argv_echo PRIVATE -municode)
+  add_dependencies(stempix_program_tests argv_echo)
+  target_link_libraries(stempix_program_tests PRIVATE shell32)
+  target_compile_definitions(stempix_program_tests PRIVATE
+    STEMPIX_ARGV_ECHO="$<TARGET_FILE:argv_echo>"
+    STEMPIX_FUZZ_CORPUS="${CMAKE_SOURCE_DIR}/fuzz/command_line")
+endif()
 
 # The tests' own code is most of what a build compiles, and optimizing it
 # is most of that time; it is built without, while the code under test,

@@ -1,5 +1,6 @@
-// The command-line reader against Windows' own reading of the same lines:
-// the fuzzer's corpus (fuzz/command_line), each file one raw command line.
+// The command-line reader against Windows' own readings of the same lines,
+// shell32's CommandLineToArgvW and the C run-time's argv: the fuzzer's
+// corpus (fuzz/command_line), each file one raw command line.
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "test_process.h"
 
 namespace {
 
@@ -29,6 +31,30 @@ std::optional<std::wstring> Utf16(const std::string& text) {
   return wide;
 }
 
+// A path of the build host as Wine reaches it: its root is drive Z:.
+std::string WindowsPath(std::string path) {
+  if (!path.starts_with("/")) return path;
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return "Z:" + path;
+}
+
+// The arguments after the program's name as the C run-time reads |line|.
+std::vector<std::wstring> CRuntimeArguments(const std::wstring& line) {
+  RunOptions options;
+  options.directory = ".";
+  options.program = WindowsPath(STEMPIX_ARGV_ECHO);
+  const ProcessResult result = RunProgramRaw(line, options);
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  std::vector<std::wstring> arguments;
+  for (std::size_t start = 0; start < result.out.size();) {
+    const std::size_t end = result.out.find('\0', start);
+    arguments.push_back(Wide(result.out.substr(start, end - start)));
+    start = end + 1;
+  }
+  return arguments;
+}
+
 // True where the reader's rules and Windows' are the same: separators are
 // only blanks and tabs, and no backslash or second quote stands before a
 // quote, where other programs read an escaped or a doubled quote.
@@ -42,7 +68,7 @@ bool SameRulesApply(std::wstring_view line) {
   return true;
 }
 
-TEST(CommandLineWindowsTest, ArgumentsAsCommandLineToArgvWReadsThem) {
+TEST(CommandLineWindowsTest, ArgumentsAsWindowsReadsThem) {
   std::size_t compared = 0;
   for (const auto& file :
        std::filesystem::directory_iterator(STEMPIX_FUZZ_CORPUS)) {
@@ -62,7 +88,8 @@ TEST(CommandLineWindowsTest, ArgumentsAsCommandLineToArgvWReadsThem) {
     for (const auto& argument :
          SplitArguments(view.substr(ArgumentsStart(view))))
       ours.push_back(argument.text);
-    EXPECT_EQ(ours, expected);
+    EXPECT_EQ(ours, expected) << "CommandLineToArgvW";
+    EXPECT_EQ(ours, CRuntimeArguments(*line)) << "the C run-time's argv";
     ++compared;
   }
   // The corpus holds lines of every kind; most follow the common rules.
