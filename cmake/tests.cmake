@@ -40,6 +40,29 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
   # On 64-bit Windows the program's own names are not redirected.
   add_test(NAME wow64 COMMAND ${CMAKE_SOURCE_DIR}/pkg/wow64_test.sh
                               $<TARGET_FILE:stempix>)
+  # The installer, built from this program as a release builds it, and an
+  # older version of it (the fourth part of the version one lower, with
+  # another LIESMICH.txt) for the upgrade.
+  set(msi ${CMAKE_BINARY_DIR}/stempix-${PROJECT_VERSION}-win32.msi)
+  set(older_msi ${CMAKE_BINARY_DIR}/stempix-older-win32.msi)
+  math(EXPR older_tweak "${PROJECT_VERSION_TWEAK} - 1")
+  set(older_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+  string(APPEND older_version .${PROJECT_VERSION_PATCH}.${older_tweak})
+  add_custom_command(
+    OUTPUT ${msi} ${older_msi}
+    COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi.sh ${CMAKE_BINARY_DIR}
+            $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/LIESMICH.txt ${msi}
+    COMMAND ${CMAKE_COMMAND} -E echo older > ${CMAKE_BINARY_DIR}/older.txt
+    COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi.sh ${CMAKE_BINARY_DIR}
+            $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/older.txt ${older_msi}
+            ${older_version}
+    DEPENDS stempix ${CMAKE_SOURCE_DIR}/pkg/msi.sh
+            ${CMAKE_BINARY_DIR}/stempix.wxs ${CMAKE_BINARY_DIR}/msi.env
+            ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/stempix.ico
+    COMMENT "Building the installers")
+  add_custom_target(msi ALL DEPENDS ${msi} ${older_msi})
+  add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh ${msi}
+                            ${older_msi} ${CMAKE_BINARY_DIR}/stempix.ico)
 endif()
 
 # A cross build without an emulator runs no program.

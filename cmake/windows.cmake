@@ -20,3 +20,10 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/stempix.rc PROPERTIES
     "${CMAKE_BINARY_DIR}/stempix.ico;${CMAKE_BINARY_DIR}/stempix.manifest")
 target_sources(stempix PRIVATE ${CMAKE_BINARY_DIR}/stempix.rc)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} --codepage=1252")
+
+# The installer of the 32-bit program (pkg/msi.sh): its description with
+# the texts above, and the version.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  configure_file(pkg/stempix.wxs.in ${CMAKE_BINARY_DIR}/stempix.wxs @ONLY)
+  configure_file(pkg/msi.env.in ${CMAKE_BINARY_DIR}/msi.env @ONLY)
+endif()

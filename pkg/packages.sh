@@ -6,8 +6,9 @@
 BUILD="cmake ninja-build g++ libc6-dev libunistring-dev"
 # What the release build reads: the compilers, the C and C++ libraries that
 # are linked in statically, CMake and CPack, Python for the icon, dpkg for
-# the .deb's metadata.
-BUILT_WITH="$BUILD g++-mingw-w64-i686 python3 dpkg-dev"
+# the .deb's metadata, wixl and msitools for the Windows installer, and
+# faketime, which dates the installer by the release, not by the clock.
+BUILT_WITH="$BUILD g++-mingw-w64-i686 python3 dpkg-dev wixl msitools faketime"
 RELEASE="$BUILT_WITH file git"
 TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs

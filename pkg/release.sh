@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the release files, the .deb and the Windows zip, into
+# Builds the release files, the .deb, the Windows zip and installer, into
 # build/packages/ together with their SHA256SUMS, and records the build
 # environment beside them. The same commit with the same packages gives the
 # same bytes wherever and whenever it is built: every time stamp is the last
@@ -25,6 +25,13 @@ for workflow in deb zip; do
   cmake --workflow --preset "$workflow" --fresh >/dev/null
 done
 cp build/program-packages/*.deb build/win32-program-packages/*.zip "$out"
+# The installer carries the zip's own program and LIESMICH.txt.
+zip=$(echo "$out"/*-win32.zip)
+mkdir build/win32-program-packages/unpacked
+(cd build/win32-program-packages/unpacked && cmake -E tar xf "$root/$zip")
+unpacked=$(echo build/win32-program-packages/unpacked/*)
+"$root/pkg/msi.sh" build/win32-program "$unpacked/stempix.exe" \
+  "$unpacked/LIESMICH.txt" "${zip%.zip}.msi"
 (cd "$out" && sha256sum -- * > SHA256SUMS)
 "$root/pkg/buildinfo.sh" > "$out/stempix.buildinfo"
 cat "$out/SHA256SUMS"

@@ -21,10 +21,21 @@ listed=$(awk '{print $2}' "$sums" | sort | tr '\n' ' ')
 built=$(cd "$tmp/first/build/packages" && ls | grep -vxE 'SHA256SUMS|stempix.buildinfo' |
   sort | tr '\n' ' ')
 [ "$listed" = "$built" ] || fail "SHA256SUMS lists '$listed', built '$built'"
-case "$listed" in
-  *stempix_*.deb*stempix-*-win32.zip*|*stempix-*-win32.zip*stempix_*.deb*) ;;
-  *) fail "the release lacks the .deb or the zip: $listed" ;;
-esac
+for pattern in 'stempix_*.deb' 'stempix-*-win32.zip' 'stempix-*-win32.msi'; do
+  case " $listed" in
+    *" "$pattern" "*) ;;
+    *) fail "the release lacks $pattern: $listed" ;;
+  esac
+done
+# The installer carries the zip's program and LIESMICH.txt, byte for byte.
+packages=$tmp/first/build/packages
+mkdir "$tmp/zip" "$tmp/msi"
+(cd "$tmp/zip" && cmake -E tar xf "$packages"/stempix-*-win32.zip)
+msiextract -C "$tmp/msi" "$packages"/stempix-*-win32.msi > /dev/null
+for file in stempix.exe LIESMICH.txt; do
+  cmp "$(find "$tmp/zip" -name "$file")" "$(find "$tmp/msi" -name "$file")" ||
+    fail "the installer's $file is not the zip's"
+done
 (cd "$tmp/first/build/packages" && sha256sum -c --quiet SHA256SUMS) ||
   fail "the files do not match their SHA256SUMS"
 cmp "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" || {

@@ -1,0 +1,211 @@
+#!/usr/bin/env bash
+# Installs, upgrades and removes stempix's Windows installer under Wine, in
+# the 64-bit prefix of the 32-bit suite (WINEPREFIX), as a user of 64-bit
+# Windows would, without administrator rights:
+#
+#   pkg/msi_test.sh MSI OLDER_MSI ICON
+#
+# OLDER_MSI is an older version of the same program; ICON the program's
+# icon. The test checks what the package installs (the program, LIESMICH,
+# the two Send To shortcuts with their targets, arguments and icon, the
+# user's PATH, the uninstall entry), runs stempix through PATH from a new
+# console and through each shortcut on a real file, and then that removal
+# takes away exactly what the installation added.
+set -euo pipefail
+msi=$1 older=$2 icon=$3
+fail() { echo "msi_test: $*" >&2; exit 1; }
+[ -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ] ||
+  fail "needs WINEPREFIX, a 64-bit Wine prefix"
+export WINEDEBUG=-all
+# msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has
+# no wine64 command, only the loader.
+wine64() { /usr/lib/wine/wine64 "$@"; }
+tmp=$(mktemp -d)
+# A failed test may leave stempix installed in the suite's prefix.
+done=
+trap '[ -n "$done" ] ||
+    wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
+  rm -rf "$tmp"' EXIT
+# Paths between Wine and Unix, in the shell: each Wine program started costs
+# seconds in an emulated PC. Drive C: is the prefix's drive_c, Z: the root.
+unixpath() {
+  local path=${1//\\//}
+  case $path in
+    [Cc]:*) echo "$WINEPREFIX/drive_c${path:2}" ;;
+    [Zz]:*) echo "${path:2}" ;;
+    *) fail "no Unix path for $1" ;;
+  esac
+}
+winpath() {
+  local path
+  path=$(realpath -m "$1")
+  case $path in
+    "$WINEPREFIX/drive_c"*) path="C:${path#"$WINEPREFIX/drive_c"}" ;;
+    *) path="Z:$path" ;;
+  esac
+  echo "${path//\//\\}"
+}
+
+# What the user's profile and registry hold: the folders that the package
+# writes to, and the user's own PATH, set to an entry of the user's own.
+folders=$(wine64 cmd /c 'echo %LOCALAPPDATA%^|%APPDATA%' | tr -d '\r')
+programs=$(unixpath "${folders%|*}\\Programs")
+sendto=$(unixpath "${folders#*|}\\Microsoft\\Windows\\SendTo")
+installed="$programs/stempix"
+wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d 'C:\mine' /f \
+  > /dev/null
+# Send To holds entries of its own on Windows, which stay.
+mkdir -p "$sendto"
+printf 'mine' > "$sendto/Mine.txt"
+user_path() {
+  wine64 reg query 'HKCU\Environment' /v PATH 2> /dev/null | tr -d '\r' |
+    sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
+}
+# Its entries, one per line: Wine's msi leaves an empty one where it took
+# one away, which Windows does not, and which means nothing.
+path_entries() { user_path | tr ';' '\n' | grep . || true; }
+# The uninstall entries named stempix, each as its values: Windows keeps a
+# per-user package's under HKCU, Wine 8 under HKLM's 32-bit view.
+uninstall_entries() {
+  wine64 cmd /c 'reg query HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall /s & reg query HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall /s /reg:32 & reg query HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall /s /reg:64' 2> /dev/null |
+    tr -d '\r' | awk '
+      /^HKEY/ { if (name == "stempix") print values "|"; values = $0; name = "" }
+      /^ +[A-Za-z]+ +REG_/ { values = values "|" $1 "=" substr($0, index($0, $3))
+        if ($1 == "DisplayName") name = $3 }
+      END { if (name == "stempix") print values "|" }'
+}
+# Everything that the user's profile holds, to compare before and after;
+# but Windows Installer's own folder, which it keeps for every package.
+profile_listing() {
+  { find "$WINEPREFIX/drive_c/users" -path '*/Temp' -prune -o \
+    -path '*/AppData/Roaming/Microsoft/Installer' -prune -o -print ||
+    true; } | sort
+}
+msiexec() {  # what, package
+  wine64 msiexec "$1" "$(winpath "$2")" /qn
+}
+
+profile_before=$(profile_listing)
+path_before=$(user_path)
+[ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
+
+# An older version first, then the one under test over it: one entry, the
+# new version, the new files.
+msiexec /i "$older" || fail "the older package did not install (exit $?)"
+[ "$(uninstall_entries | wc -l)" = 1 ] || fail "no uninstall entry"
+# A new console finds the program through PATH. (Wine's cmd stops its search
+# at an empty PATH entry, which Wine's msi leaves after an upgrade, so this
+# runs before one.)
+mkdir "$tmp/files"
+printf 'a' > "$tmp/files/a.txt"
+(cd "$tmp/files" && wine64 cmd /c stempix a.txt > "$tmp/out" 2>&1) &&
+  [ ! -e "$tmp/files/a.txt" ] ||
+  fail "stempix through PATH: $(cat "$tmp/out")"
+msiexec /i "$msi" || fail "the upgrade failed (exit $?)"
+entries=$(uninstall_entries)
+[ "$(printf '%s\n' "$entries" | grep -c .)" = 1 ] ||
+  fail "after the upgrade: not one uninstall entry but: $entries"
+# Installing the same package again ends cleanly and changes nothing.
+msiexec /i "$msi" || fail "a second installation failed (exit $?)"
+[ "$(uninstall_entries)" = "$entries" ] || fail "a second installation added an entry"
+
+# The files, the same bytes as built.
+exe="$installed/stempix.exe"
+[ -f "$exe" ] || fail "no $exe"
+msiextract -C "$tmp/contents" "$msi" > /dev/null
+cmp -s "$exe" "$(find "$tmp/contents" -name stempix.exe)" ||
+  fail "the installed program is not the package's"
+cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
+  fail "LIESMICH.txt is not the new version's"
+
+# The uninstall entry: name, version, publisher.
+for value in 'DisplayVersion=1.2.0.3' 'Publisher=Die Autoren von stempix'; do
+  case $entries in
+    *"|$value|"*) ;;
+    *) fail "uninstall entry without $value: $entries" ;;
+  esac
+done
+
+# PATH: the user's own entry, then the program's folder, once.
+[ "$(path_entries | sed 's/\\$//')" = "C:\mine
+$(winpath "$installed")" ] || fail "PATH after installing: $(user_path)"
+
+# The shortcuts: target, arguments, working folder and icon.
+shortcut() {  # name -> "target|arguments|icon"
+  python3 - "$sendto/$1.lnk" << 'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+flags, = struct.unpack_from('<I', data, 20)
+pos = 76
+if flags & 0x1:  # an item ID list
+    pos += 2 + struct.unpack_from('<H', data, pos)[0]
+target = ''
+if flags & 0x2:  # link info: the target's local path
+    size, header, info_flags, _, base = struct.unpack_from('<5I', data, pos)
+    if info_flags & 1:
+        target = data[pos + base:data.index(b'\0', pos + base)].decode('cp1252')
+    pos += size
+strings = {}
+for bit, name in ((0x4, 'name'), (0x8, 'relative'), (0x10, 'workdir'),
+                  (0x20, 'arguments'), (0x40, 'icon')):
+    if flags & bit:
+        count, = struct.unpack_from('<H', data, pos)
+        pos += 2
+        width = 2 if flags & 0x80 else 1
+        text = data[pos:pos + width * count]
+        strings[name] = text.decode('utf-16-le' if width == 2 else 'cp1252')
+        strings[name] = strings[name].rstrip('\0')
+        pos += width * count
+print(f"{target}|{strings.get('arguments', '')}|{strings.get('icon', '')}")
+PY
+}
+for name in 'Datum anhängen' 'Datum und Uhrzeit anhängen'; do
+  [ -f "$sendto/$name.lnk" ] || fail "no Send To entry \"$name\""
+done
+IFS='|' read -r date_target date_args date_icon <<< "$(shortcut 'Datum anhängen')"
+IFS='|' read -r time_target time_args time_icon <<< \
+  "$(shortcut 'Datum und Uhrzeit anhängen')"
+[ "$(unixpath "$date_target")" = "$exe" ] && [ -z "$date_args" ] ||
+  fail "\"Datum anhängen\" starts $date_target $date_args"
+[ "$(unixpath "$time_target")" = "$exe" ] && [ "$time_args" = /time ] ||
+  fail "\"Datum und Uhrzeit anhängen\" starts $time_target $time_args"
+for shown in "$date_icon" "$time_icon"; do
+  cmp -s "$(unixpath "$shown")" "$icon" || fail "a shortcut's icon is $shown"
+done
+
+# Runs, on real files, as Explorer's Send To starts each shortcut: its
+# target and arguments, and the file.
+printf 'b' > "$tmp/files/b.txt"
+printf 'c' > "$tmp/files/c.txt"
+/usr/lib/wine/wine "$(unixpath "$date_target")" "$(winpath "$tmp/files/b.txt")" \
+  > "$tmp/out" 2>&1 || fail "\"Datum anhängen\": $(cat "$tmp/out")"
+/usr/lib/wine/wine "$(unixpath "$time_target")" "$time_args" \
+  "$(winpath "$tmp/files/c.txt")" > "$tmp/out" 2>&1 ||
+  fail "\"Datum und Uhrzeit anhängen\": $(cat "$tmp/out")"
+ls "$tmp/files" > "$tmp/renamed"
+grep -Eq '^a-[0-9]{8}\.txt$' "$tmp/renamed" &&
+  grep -Eq '^b-[0-9]{8}\.txt$' "$tmp/renamed" &&
+  grep -Eq '^c-[0-9]{8}-[0-9]{6}\.txt$' "$tmp/renamed" &&
+  [ "$(wc -l < "$tmp/renamed")" = 3 ] ||
+  fail "after the runs the folder holds: $(cat "$tmp/renamed")"
+
+# Removal takes away what the installation added, and only that.
+msiexec /x "$msi" || fail "removal failed (exit $?)"
+[ -z "$(uninstall_entries)" ] || fail "an uninstall entry is left"
+[ "$(path_entries)" = "$path_before" ] ||
+  fail "PATH after removal: $(user_path)"
+wine64 reg query 'HKCU\Software\stempix' > /dev/null 2>&1 &&
+  fail "HKCU\\Software\\stempix is left"
+profile_listing > "$tmp/profile_after"
+printf '%s\n' "$profile_before" | diff - "$tmp/profile_after" > "$tmp/diff" ||
+  fail "removal left or took: $(cat "$tmp/diff")"
+
+# A removal after the user deleted part of it by hand ends cleanly too.
+msiexec /i "$msi" || fail "the installation failed (exit $?)"
+rm -f "$exe" "$sendto/Datum anhängen.lnk"
+msiexec /x "$msi" || fail "removing a partly deleted installation failed (exit $?)"
+[ -z "$(uninstall_entries)" ] && [ "$(path_entries)" = "$path_before" ] &&
+  [ "$(profile_listing)" = "$profile_before" ] ||
+  fail "a partly deleted installation left something behind"
+done=yes
+echo "msi_test: installed, upgraded, run and removed cleanly"
