@@ -85,6 +85,28 @@ msiexec() {  # what, package
   wine64 msiexec "$1" "$(winpath "$2")" /qn
 }
 
+# The package's own tables: for one user without elevation (no ALLUSERS;
+# the summary's word count 10, compressed and no elevation), its version,
+# icon, upgrade, PATH entry and shortcuts.
+msiinfo suminfo "$msi" | grep -qx 'Source: 10 (a)' ||
+  fail "the package may ask for elevation: $(msiinfo suminfo "$msi")"
+properties=$(msiinfo export "$msi" Property | tr -d '\r')
+grep -q '^ALLUSERS' <<< "$properties" && fail "the package sets ALLUSERS"
+for row in 'ProductVersion	1.2.0.3' 'ARPPRODUCTICON	stempix.ico' \
+  'Manufacturer	Die Autoren von stempix'; do
+  grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
+done
+tables=$(for table in Environment Upgrade Shortcut Directory; do
+  msiinfo export "$msi" "$table"; done | tr -d '\r')
+for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	Program' \
+  'INSTALLDIR	UserPrograms	stempix' 'UserPrograms	LocalAppDataFolder	Programs'; do
+  grep -qxF "$row" <<< "$tables" || fail "no table row: $row"
+done
+grep -q '	513		WIX_UPGRADE_DETECTED$' <<< "$tables" ||
+  fail "the upgrade does not take the same first three parts of a version"
+[ "$(grep -c '^StampDate.*	SendToFolder	' <<< "$tables")" = 2 ] ||
+  fail "not two shortcuts in Send To"
+
 profile_before=$(profile_listing)
 path_before=$(user_path)
 [ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
