@@ -75,7 +75,7 @@ test_all() {
   export STEMPIX_NO_SKIPS=1
   # The suites in emulated PCs run beside the others, each on one core;
   # a step that fails takes them with it.
-  groups= win64_prefix=
+  groups= win64_prefix= msi_pid=
   trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done
     [ -z "$win64_prefix" ] || {
       WINEPREFIX=$win64_prefix/wine wineserver -k 2>/dev/null || true
@@ -92,13 +92,20 @@ test_all() {
   if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
     "$root/pkg/can_run_32bit.sh" >/dev/null; then
     in_background "$win32_log" "$root/pkg/win32_test.sh"
+    win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh)"
   else
+    # The installer's package checks run no 32-bit code and cost minutes
+    # in the emulated PC: they run here, in a prefix of their own.
     in_background "$win32_log" "$root/vm/run" -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh
+      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$'
+    win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
+    msi_log=$root/build/msi.log
+    in_background "$msi_log" env -u WINEPREFIX \
+      ctest --preset win32 -R '^msi$'
+    msi_pid=$started
   fi
-  win32_pid=$started
   workflow default
   # The file systems' suite: see vm/fs_test.py.
   fs_log=$root/build/file-systems.log
@@ -116,6 +123,8 @@ test_all() {
   # The command line reader, fuzzed for a short while; ./mk fuzz for long.
   "$root/pkg/fuzz.sh" 30
   await "$win64_pid" "$win64_log" "win64"
+  [ -z "${msi_pid:-}" ] ||
+    await "$msi_pid" "$msi_log" "the installer's package checks (here)"
   await "$win32_pid" "$win32_log" "$win32_title"
   await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
 }

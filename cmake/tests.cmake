@@ -61,8 +61,12 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
             ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/stempix.ico
     COMMENT "Building the installers")
   add_custom_target(msi ALL DEPENDS ${msi} ${older_msi})
-  add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh ${msi}
-                            ${older_msi} ${CMAKE_BINARY_DIR}/stempix.ico)
+  # The package's own checks run no 32-bit code (./mk test runs them on the
+  # host when the 32-bit suite goes to the emulated PC); the runs of the
+  # installed program do.
+  add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh package
+                            ${msi} ${older_msi} ${CMAKE_BINARY_DIR}/stempix.ico)
+  add_test(NAME msi_run COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh run ${msi})
 endif()
 
 # A cross build without an emulator runs no program.

@@ -1,31 +1,41 @@
 #!/usr/bin/env bash
-# Installs, upgrades and removes stempix's Windows installer under Wine, in
-# the 64-bit prefix of the 32-bit suite (WINEPREFIX), as a user of 64-bit
-# Windows would, without administrator rights:
+# Tests stempix's Windows installer under Wine in a 64-bit prefix, as a user
+# of 64-bit Windows without administrator rights would use it:
 #
-#   pkg/msi_test.sh MSI OLDER_MSI ICON
+#   pkg/msi_test.sh package MSI OLDER_MSI ICON
+#   pkg/msi_test.sh run MSI
 #
-# OLDER_MSI is an older version of the same program; ICON the program's
-# icon. The test checks what the package installs (the program, LIESMICH,
-# the two Send To shortcuts with their targets, arguments and icon, the
-# user's PATH, the uninstall entry), runs stempix through PATH from a new
-# console and through each shortcut on a real file, and then that removal
-# takes away exactly what the installation added.
+# "package" checks the package's tables, installs OLDER_MSI (an older
+# version of the same program) and MSI over it, checks what is installed
+# (the program, LIESMICH, the two Send To shortcuts with their targets,
+# arguments and ICON, the user's PATH, the uninstall entry), installs it
+# again, and removes it, also after the user deleted part of it by hand:
+# removal must take away exactly what the installation added. It runs no
+# 32-bit code, so any 64-bit Wine runs it. "run" installs MSI, runs the
+# installed 32-bit stempix.exe through PATH from a new console and through
+# each shortcut on a real file, and removes it again: it needs a kernel that
+# runs 32-bit code. The prefix is WINEPREFIX where that is a 64-bit one (the
+# 32-bit suite's), else a new one of the test's own.
 set -euo pipefail
-msi=$1 older=$2 icon=$3
+mode=$1 msi=$2
 fail() { echo "msi_test: $*" >&2; exit 1; }
-[ -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ] ||
-  fail "needs WINEPREFIX, a 64-bit Wine prefix"
 export WINEDEBUG=-all
 # msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has
 # no wine64 command, only the loader.
 wine64() { /usr/lib/wine/wine64 "$@"; }
-tmp=$(mktemp -d)
+tmp=$(mktemp -d) own_prefix=
 # A failed test may leave stempix installed in the suite's prefix.
 done=
 trap '[ -n "$done" ] ||
     wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
+  [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
   rm -rf "$tmp"' EXIT
+if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
+  export WINEPREFIX=$tmp/prefix WINEARCH=win64
+  own_prefix=yes
+  wine64 wineboot --init > "$tmp/boot.log" 2>&1 ||
+    { cat "$tmp/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
+fi
 # Paths between Wine and Unix, in the shell: each Wine program started costs
 # seconds in an emulated PC. Drive C: is the prefix's drive_c, Z: the root.
 unixpath() {
@@ -85,74 +95,7 @@ msiexec() {  # what, package
   wine64 msiexec "$1" "$(winpath "$2")" /qn
 }
 
-# The package's own tables: for one user without elevation (no ALLUSERS;
-# the summary's word count 10, compressed and no elevation), its version,
-# icon, upgrade, PATH entry and shortcuts.
-msiinfo suminfo "$msi" | grep -qx 'Source: 10 (a)' ||
-  fail "the package may ask for elevation: $(msiinfo suminfo "$msi")"
-properties=$(msiinfo export "$msi" Property | tr -d '\r')
-grep -q '^ALLUSERS' <<< "$properties" && fail "the package sets ALLUSERS"
-for row in 'ProductVersion	1.2.0.3' 'ARPPRODUCTICON	stempix.ico' \
-  'Manufacturer	Die Autoren von stempix'; do
-  grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
-done
-tables=$(for table in Environment Upgrade Shortcut Directory; do
-  msiinfo export "$msi" "$table"; done | tr -d '\r')
-for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	Program' \
-  'INSTALLDIR	UserPrograms	stempix' 'UserPrograms	LocalAppDataFolder	Programs'; do
-  grep -qxF "$row" <<< "$tables" || fail "no table row: $row"
-done
-grep -q '	513		WIX_UPGRADE_DETECTED$' <<< "$tables" ||
-  fail "the upgrade does not take the same first three parts of a version"
-[ "$(grep -c '^StampDate.*	SendToFolder	' <<< "$tables")" = 2 ] ||
-  fail "not two shortcuts in Send To"
-
-profile_before=$(profile_listing)
-path_before=$(user_path)
-[ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
-
-# An older version first, then the one under test over it: one entry, the
-# new version, the new files.
-msiexec /i "$older" || fail "the older package did not install (exit $?)"
-[ "$(uninstall_entries | wc -l)" = 1 ] || fail "no uninstall entry"
-# A new console finds the program through PATH. (Wine's cmd stops its search
-# at an empty PATH entry, which Wine's msi leaves after an upgrade, so this
-# runs before one.)
-mkdir "$tmp/files"
-printf 'a' > "$tmp/files/a.txt"
-(cd "$tmp/files" && wine64 cmd /c stempix a.txt > "$tmp/out" 2>&1) &&
-  [ ! -e "$tmp/files/a.txt" ] ||
-  fail "stempix through PATH: $(cat "$tmp/out")"
-msiexec /i "$msi" || fail "the upgrade failed (exit $?)"
-entries=$(uninstall_entries)
-[ "$(printf '%s\n' "$entries" | grep -c .)" = 1 ] ||
-  fail "after the upgrade: not one uninstall entry but: $entries"
-# Installing the same package again ends cleanly and changes nothing.
-msiexec /i "$msi" || fail "a second installation failed (exit $?)"
-[ "$(uninstall_entries)" = "$entries" ] || fail "a second installation added an entry"
-
-# The files, the same bytes as built.
-exe="$installed/stempix.exe"
-[ -f "$exe" ] || fail "no $exe"
-msiextract -C "$tmp/contents" "$msi" > /dev/null
-cmp -s "$exe" "$(find "$tmp/contents" -name stempix.exe)" ||
-  fail "the installed program is not the package's"
-cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
-  fail "LIESMICH.txt is not the new version's"
-
-# The uninstall entry: name, version, publisher.
-for value in 'DisplayVersion=1.2.0.3' 'Publisher=Die Autoren von stempix'; do
-  case $entries in
-    *"|$value|"*) ;;
-    *) fail "uninstall entry without $value: $entries" ;;
-  esac
-done
-
-# PATH: the user's own entry, then the program's folder, once.
-[ "$(path_entries | sed 's/\\$//')" = "C:\mine
-$(winpath "$installed")" ] || fail "PATH after installing: $(user_path)"
-
-# The shortcuts: target, arguments, working folder and icon.
+# A Send To shortcut's target, arguments and icon: "target|arguments|icon".
 shortcut() {  # name -> "target|arguments|icon"
   python3 - "$sendto/$1.lnk" << 'PY'
 import struct, sys
@@ -181,6 +124,80 @@ for bit, name in ((0x4, 'name'), (0x8, 'relative'), (0x10, 'workdir'),
 print(f"{target}|{strings.get('arguments', '')}|{strings.get('icon', '')}")
 PY
 }
+# After a removal: no entry, no registry key, the user's PATH entries and
+# profile as before.
+expect_removed() {  # what was removed
+  [ -z "$(uninstall_entries)" ] || fail "$1: an uninstall entry is left"
+  [ "$(path_entries)" = "$path_before" ] ||
+    fail "$1: PATH afterwards: $(user_path)"
+  ! wine64 reg query 'HKCU\Software\stempix' > /dev/null 2>&1 ||
+    fail "$1: HKCU\\Software\\stempix is left"
+  profile_listing > "$tmp/profile_after"
+  printf '%s\n' "$profile_before" | diff - "$tmp/profile_after" > "$tmp/diff" ||
+    fail "$1: left or took: $(cat "$tmp/diff")"
+}
+
+if [ "$mode" = package ]; then
+older=$3 icon=$4
+# The package's own tables: for one user without elevation (no ALLUSERS;
+# the summary's word count 10, compressed and no elevation), its version,
+# icon, upgrade, PATH entry and shortcuts.
+msiinfo suminfo "$msi" | grep -qx 'Source: 10 (a)' ||
+  fail "the package may ask for elevation: $(msiinfo suminfo "$msi")"
+properties=$(msiinfo export "$msi" Property | tr -d '\r')
+grep -q '^ALLUSERS' <<< "$properties" && fail "the package sets ALLUSERS"
+for row in 'ProductVersion	1.2.0.3' 'ARPPRODUCTICON	stempix.ico' \
+  'Manufacturer	Die Autoren von stempix'; do
+  grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
+done
+tables=$(for table in Environment Upgrade Shortcut Directory; do
+  msiinfo export "$msi" "$table"; done | tr -d '\r')
+for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	Program' \
+  'INSTALLDIR	UserPrograms	stempix' 'UserPrograms	LocalAppDataFolder	Programs'; do
+  grep -qxF "$row" <<< "$tables" || fail "no table row: $row"
+done
+grep -q '	513		WIX_UPGRADE_DETECTED$' <<< "$tables" ||
+  fail "the upgrade does not take the same first three parts of a version"
+[ "$(grep -c '^StampDate.*	SendToFolder	' <<< "$tables")" = 2 ] ||
+  fail "not two shortcuts in Send To"
+
+profile_before=$(profile_listing)
+path_before=$(user_path)
+[ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
+exe="$installed/stempix.exe"
+
+# An older version first, then the one under test over it: one entry, the
+# new version, the new files.
+msiexec /i "$older" || fail "the older package did not install (exit $?)"
+[ "$(uninstall_entries | wc -l)" = 1 ] || fail "no uninstall entry"
+msiexec /i "$msi" || fail "the upgrade failed (exit $?)"
+entries=$(uninstall_entries)
+[ "$(printf '%s\n' "$entries" | grep -c .)" = 1 ] ||
+  fail "after the upgrade: not one uninstall entry but: $entries"
+# Installing the same package again ends cleanly and changes nothing.
+msiexec /i "$msi" || fail "a second installation failed (exit $?)"
+[ "$(uninstall_entries)" = "$entries" ] || fail "a second installation added an entry"
+
+# The files, the same bytes as built.
+[ -f "$exe" ] || fail "no $exe"
+msiextract -C "$tmp/contents" "$msi" > /dev/null
+cmp -s "$exe" "$(find "$tmp/contents" -name stempix.exe)" ||
+  fail "the installed program is not the package's"
+cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
+  fail "LIESMICH.txt is not the new version's"
+
+# The uninstall entry: name, version, publisher.
+for value in 'DisplayVersion=1.2.0.3' 'Publisher=Die Autoren von stempix'; do
+  case $entries in
+    *"|$value|"*) ;;
+    *) fail "uninstall entry without $value: $entries" ;;
+  esac
+done
+
+# PATH: the user's own entry, then the program's folder, once.
+[ "$(path_entries | sed 's/\\$//')" = "C:\mine
+$(winpath "$installed")" ] || fail "PATH after installing: $(user_path)"
+
 for name in 'Datum anhängen' 'Datum und Uhrzeit anhängen'; do
   [ -f "$sendto/$name.lnk" ] || fail "no Send To entry \"$name\""
 done
@@ -195,13 +212,45 @@ for shown in "$date_icon" "$time_icon"; do
   cmp -s "$(unixpath "$shown")" "$icon" || fail "a shortcut's icon is $shown"
 done
 
-# Runs, on real files, as Explorer's Send To starts each shortcut: its
-# target and arguments, and the file.
+
+# Removal takes away what the installation added, and only that.
+msiexec /x "$msi" || fail "removal failed (exit $?)"
+expect_removed "removal"
+
+# A removal after the user deleted part of it by hand ends cleanly too.
+msiexec /i "$msi" || fail "the installation failed (exit $?)"
+rm -f "$exe" "$sendto/Datum anhängen.lnk"
+msiexec /x "$msi" || fail "removing a partly deleted installation failed (exit $?)"
+expect_removed "removal of a partly deleted installation"
+done=yes
+echo "msi_test: the package installs, upgrades and removes cleanly"
+exit 0
+fi
+
+[ "$mode" = run ] || fail "usage: pkg/msi_test.sh package|run MSI ..."
+profile_before=$(profile_listing)
+path_before=$(user_path)
+[ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
+exe="$installed/stempix.exe"
+
+msiexec /i "$msi" || fail "the installation failed (exit $?)"
+# A new console finds the program through PATH.
+mkdir "$tmp/files"
+printf 'a' > "$tmp/files/a.txt"
+(cd "$tmp/files" && wine64 cmd /c stempix a.txt > "$tmp/out" 2>&1) &&
+  [ ! -e "$tmp/files/a.txt" ] ||
+  fail "stempix through PATH: $(cat "$tmp/out")"
+# As Explorer's Send To starts each shortcut: its target and arguments, and
+# the file.
+IFS='|' read -r date_target date_args _ <<< "$(shortcut 'Datum anhängen')"
+IFS='|' read -r time_target time_args _ <<< \
+  "$(shortcut 'Datum und Uhrzeit anhängen')"
 printf 'b' > "$tmp/files/b.txt"
 printf 'c' > "$tmp/files/c.txt"
-/usr/lib/wine/wine "$(unixpath "$date_target")" "$(winpath "$tmp/files/b.txt")" \
-  > "$tmp/out" 2>&1 || fail "\"Datum anhängen\": $(cat "$tmp/out")"
-/usr/lib/wine/wine "$(unixpath "$time_target")" "$time_args" \
+/usr/lib/wine/wine "$(unixpath "$date_target")" ${date_args:+"$date_args"} \
+  "$(winpath "$tmp/files/b.txt")" > "$tmp/out" 2>&1 ||
+  fail "\"Datum anhängen\": $(cat "$tmp/out")"
+/usr/lib/wine/wine "$(unixpath "$time_target")" ${time_args:+"$time_args"} \
   "$(winpath "$tmp/files/c.txt")" > "$tmp/out" 2>&1 ||
   fail "\"Datum und Uhrzeit anhängen\": $(cat "$tmp/out")"
 ls "$tmp/files" > "$tmp/renamed"
@@ -210,24 +259,7 @@ grep -Eq '^a-[0-9]{8}\.txt$' "$tmp/renamed" &&
   grep -Eq '^c-[0-9]{8}-[0-9]{6}\.txt$' "$tmp/renamed" &&
   [ "$(wc -l < "$tmp/renamed")" = 3 ] ||
   fail "after the runs the folder holds: $(cat "$tmp/renamed")"
-
-# Removal takes away what the installation added, and only that.
 msiexec /x "$msi" || fail "removal failed (exit $?)"
-[ -z "$(uninstall_entries)" ] || fail "an uninstall entry is left"
-[ "$(path_entries)" = "$path_before" ] ||
-  fail "PATH after removal: $(user_path)"
-wine64 reg query 'HKCU\Software\stempix' > /dev/null 2>&1 &&
-  fail "HKCU\\Software\\stempix is left"
-profile_listing > "$tmp/profile_after"
-printf '%s\n' "$profile_before" | diff - "$tmp/profile_after" > "$tmp/diff" ||
-  fail "removal left or took: $(cat "$tmp/diff")"
-
-# A removal after the user deleted part of it by hand ends cleanly too.
-msiexec /i "$msi" || fail "the installation failed (exit $?)"
-rm -f "$exe" "$sendto/Datum anhängen.lnk"
-msiexec /x "$msi" || fail "removing a partly deleted installation failed (exit $?)"
-[ -z "$(uninstall_entries)" ] && [ "$(path_entries)" = "$path_before" ] &&
-  [ "$(profile_listing)" = "$profile_before" ] ||
-  fail "a partly deleted installation left something behind"
+expect_removed "removal"
 done=yes
-echo "msi_test: installed, upgraded, run and removed cleanly"
+echo "msi_test: the installed program runs through PATH and Send To"
