@@ -712,10 +712,10 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
 // held.
 struct EntryToRename::Held {};
 
-EntryToRename::EntryToRename(const std::string& name, bool directory_only)
-    : name_(name),
-      directory_only_(directory_only),
-      spelled_(WithoutTrailingSeparators(name, kPosixNameRules)) {}
+// A name meant as a directory ends in a slash, which the kernel takes as
+// meaning only a directory itself.
+EntryToRename::EntryToRename(const std::string& name, bool /*directory_only*/)
+    : name_(name), spelled_(WithoutTrailingSeparators(name, kPosixNameRules)) {}
 
 EntryToRename::~EntryToRename() = default;
 

@@ -115,6 +115,20 @@ std::optional<std::string> Narrow(std::wstring_view text, UINT code_page,
   return bytes;
 }
 
+// |path| made absolute, as Windows resolves it (a device as \\.\NAME);
+// nothing where it cannot be.
+std::optional<std::wstring> FullPath(const std::wstring& path) {
+  std::wstring full(MAX_PATH, L'\0');
+  DWORD size = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
+  if (size >= MAX_PATH) {
+    full.resize(size);
+    size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
+  }
+  if (size == 0 || size >= full.size()) return std::nullopt;
+  full.resize(size);
+  return full;
+}
+
 // |path| as the wide functions take it. One that Windows would find too long
 // in its usual form (MAX_PATH) goes in its \\?\ form: absolute, as Windows
 // itself resolves it, and \\?\UNC\ for a share. Others stay as they are, so
@@ -124,16 +138,11 @@ std::wstring SystemPath(const std::wstring& path) {
     return p.starts_with(L"\\\\?\\") || p.starts_with(L"\\\\.\\");
   };
   if (verbatim(path)) return path;
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD size = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
-  if (size < MAX_PATH) return path;
-  full.resize(size);
-  size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  if (size == 0 || size >= full.size()) return path;
-  full.resize(size);
-  if (verbatim(full)) return path;  // a device
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
+  const std::optional<std::wstring> full = FullPath(path);
+  if (!full || full->size() < MAX_PATH) return path;
+  if (verbatim(*full)) return path;  // a device
+  if (full->starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full->substr(2);
+  return L"\\\\?\\" + *full;
 }
 
 // On 64-bit Windows a 32-bit program's names under %windir%\System32 are
@@ -165,19 +174,6 @@ bool RunsUnderWow64() {
   return wow64;
 }
 
-// |path| made absolute, as Windows resolves it; as it is where it cannot.
-std::wstring FullPath(const std::wstring& path) {
-  std::wstring full(MAX_PATH, L'\0');
-  DWORD size = GetFullPathNameW(path.c_str(), MAX_PATH, full.data(), nullptr);
-  if (size >= MAX_PATH) {
-    full.resize(size);
-    size = GetFullPathNameW(path.c_str(), size, full.data(), nullptr);
-  }
-  if (size == 0 || size >= full.size()) return path;
-  full.resize(size);
-  return full;
-}
-
 // |path| as the program's own lookups take it, with the redirection off
 // (see NamesAsGiven). A 32-bit program reaches the native System32 under
 // the name Sysnative, which only the redirection knows: such a path names
@@ -190,8 +186,9 @@ std::wstring LookupPath(const std::wstring& path, bool* native = nullptr) {
   wchar_t windows[MAX_PATH];
   const UINT length = GetSystemWindowsDirectoryW(windows, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) return system_path;
-  std::optional<std::wstring> through = ThroughSysnative(
-      FullPath(system_path), std::wstring_view(windows, length));
+  std::optional<std::wstring> through =
+      ThroughSysnative(FullPath(system_path).value_or(system_path),
+                       std::wstring_view(windows, length));
   if (!through) return system_path;
   if (native) *native = true;
   return std::move(*through);
@@ -273,10 +270,8 @@ bool NamesADevice(std::string_view name) {
   // device's full path as \\.\NAME.
   const std::optional<std::wstring> wide = Utf16(name);
   if (!wide || wide->empty()) return false;
-  wchar_t full[MAX_PATH];
-  const DWORD size = GetFullPathNameW(wide->c_str(), MAX_PATH, full, nullptr);
-  return size > 0 && size < MAX_PATH &&
-         std::wstring_view(full, size).starts_with(L"\\\\.\\");
+  const std::optional<std::wstring> full = FullPath(*wide);
+  return full && full->starts_with(L"\\\\.\\");
 }
 
 void PrepareProcess() {
@@ -461,9 +456,7 @@ bool IsAliasOf(const std::wstring& given, const std::wstring& path) {
 }  // namespace
 
 EntryToRename::EntryToRename(const std::string& name, bool directory_only)
-    : name_(name),
-      directory_only_(directory_only),
-      held_(std::make_unique<Held>()) {
+    : name_(name), held_(std::make_unique<Held>()) {
   // Windows itself would drop a trailing separator and open a file all the
   // same: a name meant as a directory is checked on the entry, and opened
   // without it.
@@ -482,7 +475,7 @@ EntryToRename::EntryToRename(const std::string& name, bool directory_only)
   }
   bool native = false;
   const std::wstring path = LookupPath(*wide, &native);
-  held_->status = Open(path, directory_only_, native, held_->handle);
+  held_->status = Open(path, directory_only, native, held_->handle);
   if (held_->status.error != OsError::kNone) return;
 
   // The spelling comes from the entry that is held, never from another one
@@ -527,7 +520,7 @@ RenameResult EntryToRename::RenameTo(const std::string& to) {
     const std::optional<std::wstring> wide_to = Utf16(to);
     if (!wide_to)
       return {{OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION}};
-    path = FullPath(*wide_to);
+    path = FullPath(*wide_to).value_or(*wide_to);
   }
   const DWORD bytes = static_cast<DWORD>(path.size() * sizeof(wchar_t));
   std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + bytes);

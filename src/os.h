@@ -143,7 +143,6 @@ class EntryToRename {
   struct Held;  // what the host holds open of the entry
 
   std::string name_;
-  bool directory_only_;
   std::optional<std::string> spelled_;
   std::unique_ptr<Held> held_;
 };
