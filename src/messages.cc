@@ -140,17 +140,17 @@ bool Combines(char32_t code) {
          (code >= 0xfe20 && code <= 0xfe2f);
 }
 
-// The length of the character that starts |text|, or 0 when it is not one
+// The length of the character at |name|[|i|], or 0 when it is not one
 // that may stand raw: bytes that are not UTF-8, the C0 and C1 control
 // characters, the characters that reorder or break the terminal's text
 // (bidirectional controls, line and paragraph separators), those that show
 // nothing (zero-width blanks and joiners, invisible operators, the byte
-// order mark), and at the start of a name or of one of its elements (after
-// |previous|) a combining mark, which would sit on the quote or the
-// separator. They are escaped, so that a message shows the name of the file
-// that was really touched. On an output that is not UTF-8, every byte from
-// 0x80 up is escaped.
-std::size_t PrintableLength(std::string_view text, char previous, bool utf8) {
+// order mark), and at the start of a name or of one of its elements a
+// combining mark, which would sit on the quote or the separator. They are
+// escaped, so that a message shows the name of the file that was really
+// touched. On an output that is not UTF-8, every byte from 0x80 up is escaped.
+std::size_t PrintableAt(std::string_view name, std::size_t i, bool utf8) {
+  const std::string_view text = name.substr(i);
   const auto byte = static_cast<unsigned char>(text[0]);
   if (byte >= 0x80 && !utf8) return 0;
   const auto [length, code] = DecodeUtf8(text);
@@ -160,14 +160,10 @@ std::size_t PrintableLength(std::string_view text, char previous, bool utf8) {
                         code == 0x2029 || code == 0x61c;
   const bool invisible = (code >= 0x200b && code <= 0x200f) ||
                          (code >= 0x2060 && code <= 0x2064) || code == 0xfeff;
-  const bool starts = previous == '\0' || previous == '/' || previous == '\\';
+  const bool starts = i == 0 || name[i - 1] == '/' || name[i - 1] == '\\';
   return control || reorders || invisible || (starts && Combines(code))
              ? 0
              : length;
-}
-
-std::size_t PrintableAt(std::string_view name, std::size_t i, bool utf8) {
-  return PrintableLength(name.substr(i), i == 0 ? '\0' : name[i - 1], utf8);
 }
 
 }  // namespace
