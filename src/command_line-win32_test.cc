@@ -31,19 +31,11 @@ std::optional<std::wstring> Utf16(const std::string& text) {
   return wide;
 }
 
-// A path of the build host as Wine reaches it: its root is drive Z:.
-std::string WindowsPath(std::string path) {
-  if (!path.starts_with("/")) return path;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return "Z:" + path;
-}
-
 // The arguments after the program's name as the C run-time reads |line|.
 std::vector<std::wstring> CRuntimeArguments(const std::wstring& line) {
   RunOptions options;
   options.directory = ".";
-  options.program = WindowsPath(STEMPIX_ARGV_ECHO);
+  options.program = BuildHostPath(STEMPIX_ARGV_ECHO);
   const ProcessResult result = RunProgramRaw(line, options);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   std::vector<std::wstring> arguments;

@@ -31,10 +31,7 @@ std::string QuotedProgram() {
   return quoted;
 }
 
-std::string ProgramPath() {
-  // The build names the program by its path on the build host; under Wine
-  // that tree is drive Z:.
-  std::string path = STEMPIX_EXE;
+std::string BuildHostPath(std::string path) {
   if (path.starts_with("/")) {
     for (char& c : path)
       if (c == '/') c = '\\';
@@ -42,6 +39,8 @@ std::string ProgramPath() {
   }
   return path;
 }
+
+std::string ProgramPath() { return BuildHostPath(STEMPIX_EXE); }
 
 struct Child {
   HANDLE process;  // null when the program could not be started

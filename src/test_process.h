@@ -55,6 +55,10 @@ std::vector<ProcessResult> RunConcurrently(
     const RunOptions& options);
 
 #ifdef _WIN32
+// |path|, a path that the build names on the build host, as the tests reach
+// it: a POSIX one is under drive Z: in Wine.
+std::string BuildHostPath(std::string path);
+
 // The program's path in double quotes, as a command line begins.
 std::string QuotedProgram();
 
