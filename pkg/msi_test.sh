@@ -30,12 +30,9 @@ trap '[ -n "$done" ] ||
     wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
   [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
   rm -rf "$tmp"' EXIT
-if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
-  export WINEPREFIX=$tmp/prefix WINEARCH=win64
-  own_prefix=yes
-  wine64 wineboot --init > "$tmp/boot.log" 2>&1 ||
-    { cat "$tmp/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
-fi
+# shellcheck source=pkg/wine_prefix.sh
+. "$(dirname "$0")/wine_prefix.sh"
+use_64bit_prefix "$tmp" || exit 1
 # Paths between Wine and Unix, in the shell: each Wine program started costs
 # seconds in an emulated PC. Drive C: is the prefix's drive_c, Z: the root.
 unixpath() {

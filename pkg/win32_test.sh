@@ -14,18 +14,12 @@ fail() { echo "win32_test: $*" >&2; exit 1; }
 "$root/pkg/can_run_32bit.sh" > /dev/null || fail "$("$root/pkg/can_run_32bit.sh")"
 
 export WINEDEBUG="${WINEDEBUG:--all}"
-own=
-if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
-  own=$(mktemp -d)
-  export WINEPREFIX="$own/prefix" WINEARCH=win64
-  # wineboot is a 64-bit program in a 64-bit prefix: the 64-bit loader
-  # makes the prefix (Debian has no wine64 command, only this loader).
-  { /usr/lib/wine/wine64 wineboot --init && wineserver -w; } \
-    > "$own/boot.log" 2>&1 ||
-    { cat "$own/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
-fi
-cd "$root"
+own=$(mktemp -d)
 # (A persistent server, wineserver -p, would save some seconds in the
 # emulated PC, but a Wine program that is its very first client hangs there.)
-trap 'wineserver -k 2>/dev/null || true; [ -z "$own" ] || rm -rf "$own"' EXIT
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
+# shellcheck source=pkg/wine_prefix.sh
+. "$root/pkg/wine_prefix.sh"
+use_64bit_prefix "$own" || exit 1
+cd "$root"
 ctest --preset win32 "$@"

@@ -23,14 +23,9 @@ cleanup() {
 }
 trap cleanup EXIT
 # The test run's prefix where it is a 64-bit one, else one of its own.
-if [ ! -d "${WINEPREFIX:-/nonexistent}/drive_c/windows/syswow64" ]; then
-  export WINEPREFIX=$tmp/prefix WINEARCH=win64
-  own_prefix=yes
-  # wineboot is a 64-bit program there; Debian has no wine64 command, only
-  # the loader.
-  WINEDEBUG=-all /usr/lib/wine/wine64 wineboot --init > "$tmp/boot.log" 2>&1 ||
-    { cat "$tmp/boot.log" >&2; fail "cannot make a 64-bit Wine prefix"; }
-fi
+# shellcheck source=pkg/wine_prefix.sh
+. "$(dirname "$0")/wine_prefix.sh"
+use_64bit_prefix "$tmp" || exit 1
 windows=$WINEPREFIX/drive_c/windows
 
 # Runs stempix on the name, as Windows spells it, and sets |today| to the
