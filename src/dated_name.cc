@@ -1,5 +1,7 @@
 #include "dated_name.h"
 
+#include "stamp.h"
+
 namespace {
 
 constexpr std::size_t kNotFound = std::string_view::npos;
@@ -61,4 +63,12 @@ bool NamesAnEntry(std::string_view name, const NameRules& rules) {
 
 std::string ComposeName(const NameParts& parts, const std::string& stamp) {
   return parts.stem + stamp + parts.extension;
+}
+
+bool IsDatedFormOf(std::string_view name, const NameParts& parts) {
+  return name.size() > parts.stem.size() + parts.extension.size() &&
+         name.starts_with(parts.stem) && name.ends_with(parts.extension) &&
+         IsStamp(name.substr(
+             parts.stem.size(),
+             name.size() - parts.stem.size() - parts.extension.size()));
 }

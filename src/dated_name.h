@@ -72,4 +72,7 @@ bool NamesAnEntry(std::string_view name, const NameRules& rules);
 // The new name: stem, stamp and extension joined.
 std::string ComposeName(const NameParts& parts, const std::string& stamp);
 
+// True when |name| is what ComposeName makes of |parts| with some stamp.
+bool IsDatedFormOf(std::string_view name, const NameParts& parts);
+
 #endif  // STEMPIX_DATED_NAME_H_

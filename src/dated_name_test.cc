@@ -153,3 +153,24 @@ TEST(SplitNamePropertyTest, GeneratedNames) {
     }
   }
 }
+
+TEST(IsDatedFormOfTest, StemStampAndExtension) {
+  const NameParts parts{"d/report", ".txt"};
+  const struct {
+    const char* name;
+    bool dated;
+  } cases[] = {
+      {"d/report-20261215.txt", true},
+      {"d/report-20261215-093005.txt", true},
+      {"d/report-9991231.txt", true},  // a year of three digits
+      {"d/report.txt", false},
+      {"d/report-2026.txt", false},
+      {"d/report-20261215-0930.txt", false},
+      {"d/report-20261215-093005x.txt", false},
+      {"d/report_20261215.txt", false},
+      {"d/report-20261215.txt.bak", false},
+      {"e/report-20261215.txt", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsDatedFormOf(c.name, parts), c.dated) << c.name;
+}

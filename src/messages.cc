@@ -49,6 +49,10 @@ std::string Reason(const OsStatus& status) {
       return "der Name bezeichnet ein Geraet";
     case OsError::kPlaceholder:
       return "der Name ist der Platzhalter eines anderen Laufs von stempix";
+    case OsError::kSameFile:
+      return "der neue Name ist schon ein zweiter Name derselben Datei (ein "
+             "harter Link, etwa von einem abgebrochenen Lauf); einer der "
+             "beiden Namen kann entfernt werden";
     case OsError::kStopped:
       return "durch ein Signal unterbrochen";
     case OsError::kReservationLost:
@@ -252,7 +256,9 @@ std::string Quoted(std::string_view name) {
 
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result,
-                          std::string_view look_alike) {
+                          std::string_view look_alike,
+                          std::string_view renamed_to,
+                          std::string_view second_name) {
   const std::string quoted_from = Quoted(from);
   const std::string quoted_to = Quoted(to);
   const bool renamed = result.status.error == OsError::kNone;
@@ -302,6 +308,11 @@ std::string RenameFailure(std::string_view from, std::string_view to,
     message += "; es gibt aber " + Quoted(look_alike) +
                ", das gleich aussieht, in der anderen Unicode-Normalform " +
                "(NFC/NFD)";
+  if (!renamed_to.empty())
+    message += "; ein abgebrochener Lauf von stempix hat es schon in " +
+               Quoted(renamed_to) + " umbenannt; dieselbe Datei traegt " +
+               "noch den versteckten Namen " + Quoted(second_name) +
+               ", der entfernt werden kann";
   return Line(message);
 }
 

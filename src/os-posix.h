@@ -1,4 +1,4 @@
-// Parts of the POSIX layer that tests reach directly.
+// Parts of the POSIX layer that its no-replace fallback and tests share.
 #ifndef STEMPIX_OS_POSIX_H_
 #define STEMPIX_OS_POSIX_H_
 
@@ -6,24 +6,28 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "os.h"
 
-// Renames |from| to |to|, never replacing an entry that already has the name
-// |to|. On failure nothing is changed, but for what the result's |left|
-// reports.
+// Renames |from| to |to|, a name in the same folder, never replacing an entry
+// that already has the name |to|. On failure nothing is changed, but for what
+// the result's |left| reports.
 RenameResult RenameNoReplace(const std::string& from, const std::string& to);
 
-// The rename used where the file system refuses an atomic no-replace rename,
-// or takes it but checks it only against this machine's cache (SMB). A file
-// is linked under the new name, which the server refuses when the name is
-// taken, and then loses its old name while that still leads to it; where
-// the file system keeps no hard links, the file is renamed onto an empty
-// placeholder that reserves the new name. A directory is renamed after a
-// check that the new name is free. See os-posix.cc for the one window that
-// remains without hard links.
-RenameResult RenameWithoutReplaceFlag(const std::string& from,
-                                      const std::string& to);
+// The reason that the system's error number |code| gives, and the reason of
+// the last call that failed.
+OsStatus FromErrno(int code);
+OsStatus LastError();
+
+// The reason for a failed rename. Both names lie in one folder when
+// stempix renames, and there EXDEV does not mean two file systems: an
+// overlay says so of a directory that lies in its lower layer.
+OsStatus RenameError(int code);
+
+// The folder part of |name|, "" when it has none, and its last element with
+// any separators at its end.
+std::pair<std::string, std::string> SplitPath(const std::string& name);
 
 // The local time of |moment| in the current time zone; nothing when it
 // cannot be converted or its year does not fit.

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 
+#include "no_replace-posix.h"
 #include "os.h"
 #include "scoped_tz.h"
 
@@ -46,7 +47,11 @@ using RenameFunction = RenameResult (*)(const std::string&, const std::string&);
 RenameResult Native(const std::string& from, const std::string& to) {
   return RenameNoReplace(from, to);
 }
-constexpr RenameFunction kRenames[] = {Native, RenameWithoutReplaceFlag};
+RenameResult Fallback(const std::string& from, const std::string& to) {
+  const auto [folder, entry] = SplitPath(from);
+  return RenameWithoutReplaceFlag(folder, entry, SplitPath(to).second);
+}
+constexpr RenameFunction kRenames[] = {Native, Fallback};
 
 TEST_F(PosixRenameTest, RenamesFileAndKeepsItsContent) {
   for (const RenameFunction rename : kRenames) {
@@ -97,19 +102,22 @@ TEST_F(PosixRenameTest, ReportsMissingSource) {
   }
 }
 
-TEST_F(PosixRenameTest, AFailedFallbackTakesItsPlaceholderBack) {
-  // A directory cannot move into itself: the rename fails after the
-  // placeholder d/inside was made.
-  fs::create_directories(Path("d"));
-  Write("a", "x");
-  const RenameResult into_itself =
-      RenameWithoutReplaceFlag(Path("d"), Path("d/inside"));
-  EXPECT_EQ(into_itself.status.error, OsError::kInvalidName);
-  EXPECT_EQ(into_itself.left, Leftover::kNone);
-  EXPECT_TRUE(fs::is_empty(Path("d")));
-  EXPECT_EQ(RenameWithoutReplaceFlag(Path("a"), Path("none/b")).status.error,
+TEST_F(PosixRenameTest, AMissingFolderIsNotFound) {
+  EXPECT_EQ(RenameWithoutReplaceFlag(Path("none/"), "a", "b").status.error,
             OsError::kNotFound);
-  EXPECT_EQ(Count(), 2u);
+  EXPECT_EQ(RenameNoReplace(Path("none/a"), Path("none/b")).status.error,
+            OsError::kNotFound);
+}
+
+TEST_F(PosixRenameTest, ASecondNameOfTheSameFileIsToldApart) {
+  Write("a", "x");
+  fs::create_hard_link(Path("a"), Path("b"));
+  EXPECT_EQ(RenameNoReplace(Path("a"), Path("b")).status.error,
+            OsError::kSameFile);
+  Write("c", "y");
+  EXPECT_EQ(RenameNoReplace(Path("c"), Path("b")).status.error,
+            OsError::kExists);
+  EXPECT_EQ(Count(), 3u);
 }
 
 TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {

@@ -332,6 +332,9 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   return names;
 }
 
+// Renames here leave no hidden names behind.
+std::vector<std::string> PrivateNamesOf(const std::string&) { return {}; }
+
 std::optional<std::string> LookAlikeEntry(const std::string& name) {
   // Loaded from the system's own folder, and only on this rare path.
   using Normalize = int(WINAPI*)(NORM_FORM, LPCWSTR, int, LPWSTR, int);

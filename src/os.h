@@ -35,6 +35,8 @@ enum class OsError {
   kNotSupported,
   kDeviceName,
   kPlaceholder,        // the old name is another run's placeholder
+  kSameFile,           // the new name is taken by a second name of the
+                       // same file (a hard link)
   kStopped,            // a signal stopped the run
   kReservationLost,    // another program removed the new name's placeholder
   kFileSystemRefuses,  // EXDEV within one directory: the file system will
@@ -105,6 +107,12 @@ std::vector<std::string> EntriesIn(const std::string& folder);
 // programs write names decomposed, most others composed. Nothing where
 // there is none, or where |name| is no Unicode text.
 std::optional<std::string> LookAlikeEntry(const std::string& name);
+
+// The hidden names in |name|'s folder that lead to the same file as |name|
+// and that only stempix gives (".stempix-..."): what a run that was stopped
+// by force (SIGKILL, a power loss) while it renamed that file on a share
+// left behind. None on hosts whose renames leave none.
+std::vector<std::string> PrivateNamesOf(const std::string& name);
 
 // How names are spelled on this host.
 NameRules HostNameRules();

@@ -19,3 +19,27 @@ std::string Stamp(const LocalTime& now, bool with_time) {
   }
   return stamp;
 }
+
+namespace {
+
+// The number of decimal digits at the start of |text|.
+std::size_t DigitsAtStart(std::string_view text) {
+  std::size_t count = 0;
+  while (count < text.size() && text[count] >= '0' && text[count] <= '9')
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+bool IsStamp(std::string_view text) {
+  if (!text.starts_with('-')) return false;
+  text.remove_prefix(1);
+  // The year has as many digits as it needs, month and day two each.
+  const std::size_t date = DigitsAtStart(text);
+  if (date < 5) return false;
+  text.remove_prefix(date);
+  if (text.empty()) return true;
+  return text.size() == 7 && text[0] == '-' &&
+         DigitsAtStart(text.substr(1)) == 6;
+}

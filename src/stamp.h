@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One reading of the local wall clock, split into its fields.
 struct LocalTime {
@@ -21,5 +22,8 @@ std::string TwoDigits(std::int32_t value);
 
 // The stamp of |now|: "-YYYYMMDD", and with |with_time| "-YYYYMMDD-hhmmss".
 std::string Stamp(const LocalTime& now, bool with_time);
+
+// True when |text| has the form of a stamp, with or without the time.
+bool IsStamp(std::string_view text);
 
 #endif  // STEMPIX_STAMP_H_

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "command_line.h"
 #include "console_window.h"
@@ -56,6 +57,26 @@ std::optional<std::string> SplitNameOnDisk(const Request& request,
   return std::nullopt;
 }
 
+// Where a run of stempix was stopped by force while it renamed |name| on a
+// share: the dated name that it gave the file, and the hidden second name
+// that it left.
+struct StoppedRun {
+  std::string renamed_to;
+  std::string second_name;
+};
+
+std::optional<StoppedRun> LeftByAStoppedRun(const std::string& name,
+                                            const NameParts& parts,
+                                            const NameRules& rules) {
+  const std::string folder(name.substr(0, LastElementStart(name, rules)));
+  for (const std::string& entry : EntriesIn(folder)) {
+    if (!IsDatedFormOf(folder + entry, parts)) continue;
+    const std::vector<std::string> hidden = PrivateNamesOf(folder + entry);
+    if (!hidden.empty()) return StoppedRun{folder + entry, hidden.front()};
+  }
+  return std::nullopt;
+}
+
 int Run(const Request& request) {
   const NameRules rules = HostNameRules();
   if (const auto whole = SplitNameOnDisk(request, rules))
@@ -92,12 +113,17 @@ int Run(const Request& request) {
   if (result.status.error == OsError::kNone && result.left == Leftover::kNone)
     return 0;
   // Not renamed, or renamed with something left that needs the user. A name
-  // that is not there may look the same as one that is.
+  // that is not there may look the same as one that is, or may have been
+  // renamed already by a run that was stopped by force.
+  const bool not_found = result.status.error == OsError::kNotFound;
   const std::optional<std::string> look_alike =
-      result.status.error == OsError::kNotFound ? LookAlikeEntry(old_name)
-                                                : std::nullopt;
-  WriteStderr(
-      RenameFailure(old_name, new_name, result, look_alike.value_or("")));
+      not_found ? LookAlikeEntry(old_name) : std::nullopt;
+  const std::optional<StoppedRun> stopped =
+      not_found ? LeftByAStoppedRun(*target.spelled(), parts, rules)
+                : std::nullopt;
+  WriteStderr(RenameFailure(old_name, new_name, result, look_alike.value_or(""),
+                            stopped ? stopped->renamed_to : "",
+                            stopped ? stopped->second_name : ""));
   EndIfStopped();
   return 2;
 }

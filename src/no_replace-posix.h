@@ -1,0 +1,81 @@
+// The rename for file systems whose own no-replace rename cannot be used:
+// NFS refuses RENAME_NOREPLACE, the kernel's SMB client takes it but checks
+// it only against its own cache, and some FUSE file systems know nothing of
+// it.
+#ifndef STEMPIX_NO_REPLACE_POSIX_H_
+#define STEMPIX_NO_REPLACE_POSIX_H_
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "os.h"
+
+// Renames |from| to |to|, two entries of |folder| ("" for the current one,
+// else ending in a slash), never replacing an entry that has the name |to|.
+// A file is linked under the new name, which the server refuses when the
+// name is taken, and then loses its old name while that still leads to it;
+// where hard links cannot be had, or the file system cannot say which file
+// a name leads to, the file is renamed onto an empty placeholder that
+// reserves the new name. A directory is renamed after a check that the new
+// name is free. On failure nothing is changed, but for what the result's
+// |left| reports.
+RenameResult RenameWithoutReplaceFlag(const std::string& folder,
+                                      const std::string& from,
+                                      const std::string& to);
+
+// True for a name of the kind under which the fallback moves an entry aside
+// for a moment (".stempix-..."): no other program uses such names.
+bool IsPrivateName(std::string_view name);
+
+// An entry as the file system's server describes it.
+struct Entry {
+  dev_t dev;
+  ino_t ino;
+  mode_t mode;
+  nlink_t links;
+  off_t size;
+};
+
+// How taking one name away went.
+struct Removal {
+  enum How {
+    kRemoved,  // it was ours, and it is gone
+    kGone,     // nothing bore the name any more
+    kPutBack,  // not ours: it bears the name again
+    kAside,    // not ours, or not known: it lies at |aside|
+    kStuck,    // it could not be moved: it still bears the name
+    kKept,     // ours, but it could not be removed: it lies at |aside|
+  } how;
+  OsStatus why = kOk;              // why it is not gone
+  std::optional<Entry> what = {};  // what it was, as the server said
+  std::string aside = {};          // the private name's path
+};
+
+// The link way's outcome once the old name was to be taken from the file
+// |linked|, which now also bears the new name; nothing when the old name
+// could not be moved, and the new name must go again.
+std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
+                                              const Entry& linked);
+
+// The link way's outcome once the old name could not be moved (|stuck| says
+// why) and the new name |new_path| was to be taken back from |linked|.
+RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
+                                   const OsStatus& stuck,
+                                   const std::string& new_path);
+
+// The placeholder way's outcome when the rename failed for |failed| and the
+// placeholder |reserved| at |new_path| was to be taken back.
+RenameResult AfterPlaceholderTakenBack(const Removal& back,
+                                       const Entry& reserved,
+                                       const OsStatus& failed,
+                                       const std::string& new_path);
+
+// This run's placeholder: the same entry, a regular file, still empty and
+// under one name. The mark of no permissions is not asked for, as file
+// systems without permissions (FAT) do not keep it.
+bool StillOurPlaceholder(const Entry& now, const Entry& reserved);
+
+#endif  // STEMPIX_NO_REPLACE_POSIX_H_

@@ -1,0 +1,162 @@
+#include "no_replace-posix.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <optional>
+#include <string>
+
+namespace {
+
+// The file that the run linked or reserved, and another program's.
+constexpr Entry kOurs{1, 10, S_IFREG, 1, 0};
+constexpr Entry kTheirs{1, 20, S_IFREG | 0644, 1, 5};
+constexpr OsStatus kBusy{OsError::kBusy, 16};
+constexpr OsStatus kIo{OsError::kIoError, 5};
+
+struct Case {
+  const char* what;
+  Removal removal;
+  OsError status;
+  Leftover left;
+  const char* left_at;
+};
+
+void Expect(const Case& c, const RenameResult& result) {
+  SCOPED_TRACE(c.what);
+  EXPECT_EQ(result.status.error, c.status);
+  EXPECT_EQ(result.left, c.left);
+  EXPECT_EQ(result.left_at, c.left_at);
+}
+
+TEST(NoReplaceTest, AfterTheOldNameWasTakenFromTheLinkedFile) {
+  const Case cases[] = {
+      {"removed", {Removal::kRemoved}, OsError::kNone, Leftover::kNone, ""},
+      {"gone meanwhile", {Removal::kGone}, OsError::kNone, Leftover::kNone, ""},
+      {"another's save put back",
+       {Removal::kPutBack, kOk, kTheirs},
+       OsError::kNone,
+       Leftover::kNone,
+       ""},
+      {"the file put back: the new name was taken from it",
+       {Removal::kPutBack, kOk, kOurs},
+       OsError::kExists,
+       Leftover::kNone,
+       ""},
+      {"the file aside",
+       {Removal::kAside, kIo, kOurs, "d/.stempix-1"},
+       OsError::kExists,
+       Leftover::kFileAside,
+       "d/.stempix-1"},
+      {"another's save aside",
+       {Removal::kAside, kIo, kTheirs, "d/.stempix-2"},
+       OsError::kNone,
+       Leftover::kTheirsOfOld,
+       "d/.stempix-2"},
+      {"unknown aside",
+       {Removal::kAside, kIo, std::nullopt, "d/.stempix-3"},
+       OsError::kNone,
+       Leftover::kOldUnconfirmed,
+       "d/.stempix-3"},
+      {"kept: held open on a share",
+       {Removal::kKept, kBusy, kOurs, "d/.stempix-4"},
+       OsError::kNone,
+       Leftover::kSecondName,
+       "d/.stempix-4"},
+  };
+  for (const Case& c : cases) {
+    const std::optional<RenameResult> result =
+        AfterOldNameTaken(c.removal, kOurs);
+    ASSERT_TRUE(result.has_value()) << c.what;
+    Expect(c, *result);
+  }
+  // Stuck: the new name must go again.
+  EXPECT_FALSE(AfterOldNameTaken({Removal::kStuck, kIo, kOurs}, kOurs));
+}
+
+TEST(NoReplaceTest, AfterTheNewNameWasTakenBackFromTheLinkedFile) {
+  const Case cases[] = {
+      {"removed", {Removal::kRemoved}, OsError::kIoError, Leftover::kNone, ""},
+      {"another's put back",
+       {Removal::kPutBack, kOk, kTheirs},
+       OsError::kIoError,
+       Leftover::kNone,
+       ""},
+      {"another's aside",
+       {Removal::kAside, kBusy, kTheirs, "d/.stempix-1"},
+       OsError::kIoError,
+       Leftover::kTheirsOfNew,
+       "d/.stempix-1"},
+      {"the file aside",
+       {Removal::kAside, kBusy, kOurs, "d/.stempix-2"},
+       OsError::kIoError,
+       Leftover::kSecondName,
+       "d/.stempix-2"},
+      {"kept",
+       {Removal::kKept, kBusy, kOurs, "d/.stempix-3"},
+       OsError::kIoError,
+       Leftover::kSecondName,
+       "d/.stempix-3"},
+      {"stuck",
+       {Removal::kStuck, kBusy, kOurs},
+       OsError::kIoError,
+       Leftover::kSecondName,
+       "d/f-1.txt"},
+  };
+  for (const Case& c : cases)
+    Expect(c, AfterNewNameTakenBack(c.removal, kOurs, kIo, "d/f-1.txt"));
+}
+
+TEST(NoReplaceTest, AfterThePlaceholderWasTakenBack) {
+  const Case cases[] = {
+      {"removed", {Removal::kRemoved}, OsError::kIoError, Leftover::kNone, ""},
+      {"another's put back",
+       {Removal::kPutBack, kOk, kTheirs},
+       OsError::kIoError,
+       Leftover::kNone,
+       ""},
+      {"another's aside",
+       {Removal::kAside, kBusy, kTheirs, "d/.stempix-1"},
+       OsError::kIoError,
+       Leftover::kTheirsOfNew,
+       "d/.stempix-1"},
+      {"unknown aside",
+       {Removal::kAside, kBusy, std::nullopt, "d/.stempix-2"},
+       OsError::kIoError,
+       Leftover::kUnconfirmed,
+       "d/.stempix-2"},
+      {"ours stuck",
+       {Removal::kStuck, kBusy, kOurs},
+       OsError::kIoError,
+       Leftover::kPlaceholder,
+       "d/f-1.txt"},
+      {"another's stuck",
+       {Removal::kStuck, kBusy, kTheirs},
+       OsError::kIoError,
+       Leftover::kUnconfirmed,
+       "d/f-1.txt"},
+      {"kept",
+       {Removal::kKept, kBusy, kOurs, "d/.stempix-3"},
+       OsError::kIoError,
+       Leftover::kPlaceholder,
+       "d/.stempix-3"},
+  };
+  for (const Case& c : cases)
+    Expect(c, AfterPlaceholderTakenBack(c.removal, kOurs, kIo, "d/f-1.txt"));
+}
+
+TEST(NoReplaceTest, OnlyTheSameEmptySingleFileIsOurPlaceholder) {
+  EXPECT_TRUE(StillOurPlaceholder(kOurs, kOurs));
+  EXPECT_FALSE(StillOurPlaceholder(kTheirs, kOurs));
+  Entry written = kOurs;
+  written.size = 1;
+  EXPECT_FALSE(StillOurPlaceholder(written, kOurs));
+  Entry linked = kOurs;
+  linked.links = 2;
+  EXPECT_FALSE(StillOurPlaceholder(linked, kOurs));
+  Entry folder = kOurs;
+  folder.mode = S_IFDIR;
+  EXPECT_FALSE(StillOurPlaceholder(folder, kOurs));
+}
+
+}  // namespace
