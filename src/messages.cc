@@ -53,6 +53,10 @@ std::string Reason(const OsStatus& status) {
       return "der neue Name ist schon ein zweiter Name derselben Datei (ein "
              "harter Link, etwa von einem abgebrochenen Lauf); einer der "
              "beiden Namen kann entfernt werden";
+    case OsError::kTakenByPlaceholder:
+      return "der neue Name ist mit dem leeren Platzhalter eines anderen "
+             "Laufs von stempix belegt; ist dieser Lauf abgebrochen, kann der "
+             "Platzhalter entfernt werden";
     case OsError::kStopped:
       return "durch ein Signal unterbrochen";
     case OsError::kReservationLost:

@@ -513,6 +513,12 @@ RenameResult RenameWithoutReplaceFlag(const std::string& folder,
   return *result;
 }
 
+bool NamesAPlaceholder(const std::string& name) {
+  struct stat entry;
+  return fstatat(AT_FDCWD, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         IsPlaceholder(entry);
+}
+
 bool IsPrivateName(std::string_view name) {
   return name.starts_with(kPrivatePrefix);
 }

@@ -281,11 +281,15 @@ RenameResult RenameInFolder(const std::string& from, const std::string& to) {
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   RenameResult result = RenameInFolder(from, to);
+  if (result.status.error != OsError::kExists || result.left != Leftover::kNone)
+    return result;
   // A second name of the same file: a hard link, such as a run that was
-  // stopped by force after linking the file under its new name leaves.
-  if (result.status.error == OsError::kExists &&
-      result.left == Leftover::kNone && SameFile(from, to))
+  // stopped by force after linking the file under its new name leaves. Or
+  // another run's placeholder, which such a run leaves too.
+  if (SameFile(from, to))
     result.status.error = OsError::kSameFile;
+  else if (NamesAPlaceholder(to))
+    result.status.error = OsError::kTakenByPlaceholder;
   return result;
 }
 

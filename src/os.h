@@ -34,13 +34,14 @@ enum class OsError {
   kLoop,
   kNotSupported,
   kDeviceName,
-  kPlaceholder,        // the old name is another run's placeholder
-  kSameFile,           // the new name is taken by a second name of the
-                       // same file (a hard link)
-  kStopped,            // a signal stopped the run
-  kReservationLost,    // another program removed the new name's placeholder
-  kFileSystemRefuses,  // EXDEV within one directory: the file system will
-                       // not move this entry (an overlay's lower layer)
+  kPlaceholder,         // the old name is another run's placeholder
+  kSameFile,            // the new name is taken by a second name of the
+                        // same file (a hard link)
+  kTakenByPlaceholder,  // the new name is another run's placeholder
+  kStopped,             // a signal stopped the run
+  kReservationLost,     // another program removed the new name's placeholder
+  kFileSystemRefuses,   // EXDEV within one directory: the file system will
+                        // not move this entry (an overlay's lower layer)
   kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
                // entry, or none, in the redirected view that its caller
                // may have meant (System32 and SysWOW64)

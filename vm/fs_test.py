@@ -2,14 +2,21 @@
 """stempix on real kernel file systems, run as root in the emulated PC.
 
     fs_test.py STEMPIX ROUNDS
+    fs_test.py STEMPIX bench
 
 Mounts ext4, xfs, btrfs, vfat, exfat, tmpfs and overlayfs from loop images,
-and one folder shared twice over NFSv3, NFSv4.2 and SMB 3.1.1 from servers
-on the loopback: mount A for stempix, mount B for another client, each with
-a cache of its own. On each it runs the plain cases, staged faults (strace
-makes stempix pause at a chosen step while the other client acts) and
-ROUNDS races with the other client, and reads the outcome from the server's
-own disk. Prints one line per check and ends with 'N passed, N failed'.
+and folders shared twice over NFSv3, NFSv4.2 and SMB 3.1.1 from servers on
+the loopback: mount A for stempix, mount B for another client, each with a
+cache of its own. The SMB shares are one on ext4, the same mounted on A
+without the server's inode numbers (noserverino), and one on vfat, whose
+Samba refuses hard links. On each it runs the plain cases, staged faults
+(strace makes stempix pause at a chosen step while the other client acts,
+or kills it there) and ROUNDS races with the other client, and reads the
+outcome from the server's own disk. Prints one line per check and ends with
+'N passed, N failed'.
+
+With 'bench' it times one rename by stempix and by `mv -n` side by side in
+shared folders of 1,000, 10,000 and 50,000 entries instead.
 """
 
 import datetime
@@ -17,13 +24,15 @@ import errno
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import threading
 import time
 
 PROGRAM = os.path.abspath(sys.argv[1])
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 20
+BENCH = len(sys.argv) > 2 and sys.argv[2] == "bench"
+ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 and not BENCH else 20
 ROOT = "/fs"
 passed = failed = 0
 
@@ -49,9 +58,16 @@ class Place:
     """One file system: where stempix works (a), where the other client
     works (b), and where the truth is read (truth)."""
 
-    def __init__(self, name, a, b=None, truth=None, links=True, shared=False):
+    def __init__(self, name, a, b=None, truth=None, links=True, shared=False,
+                 modes=True, told_apart=True):
         self.name, self.a, self.b = name, a, b or a
         self.truth, self.links, self.shared = truth or a, links, shared
+        # Whether stempix sees the modes it gives (not on FAT, nor on SMB
+        # mounted with noperm), and whether the file system tells which file
+        # a name leads to (not SMB without server inode numbers), so that
+        # stempix takes the link way where it keeps hard links.
+        self.modes, self.told_apart = modes, told_apart
+        self.link_way = links and told_apart
 
     def fresh(self):
         """Empties the folder through mount A, as a user would."""
@@ -92,8 +108,8 @@ def run(place, args, faults=(), watched=()):
     local file system takes the way of the shares: its atomic rename is
     refused."""
     command = [PROGRAM, *args]
-    if faults and not place.shared:
-        faults = ["renameat2:error=EINVAL", *faults]
+    if faults and not place.shared and FORCED not in faults:
+        faults = [FORCED, *faults]
     if faults:
         trace = ["strace", "-qq", "-o", "/dev/null"]
         for name in watched:
@@ -168,6 +184,9 @@ def plain(place):
 # B. Each names the syscalls of both the link and the placeholder way, so
 # that the same stage holds whichever way the file system takes.
 NO_LINKS = "linkat:error=EPERM:when=1"
+# The atomic rename refused, as on NFS: on a local file system stempix then
+# takes the way of the shares.
+FORCED = "renameat2:error=EINVAL"
 
 
 def staged(place):
@@ -176,7 +195,7 @@ def staged(place):
 
     # Another client creates the new name while stempix is about to take
     # it: by the link, or by the placeholder.
-    for way in ("link", "placeholder") if place.links else ("placeholder",):
+    for way in ("link", "placeholder") if place.link_way else ("placeholder",):
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         faults = ["linkat:delay_enter=1500000", "openat:delay_enter=1500000:when=1"]
@@ -234,13 +253,27 @@ def staged(place):
     # Without hard links the other client's file cannot be put back without
     # a risk of replacing: it stays aside, and the message names it.
     aside = [n for n in leftovers(tree) if tree[n] == "COMP" and n in err]
-    expected = {aside[0] if aside and not place.links else new: "COMP",
+    expected = {aside[0] if aside and not place.link_way else new: "COMP",
                 "f.moved": "MINE"}
     report(code == 2 and tree == expected,
            f"{place.name}: the old file gone and the placeholder replaced: "
            "nothing lost", f"{code} {err} {tree}")
 
-    if not place.links:
+    # A folder renamed while the other client creates a file under its new
+    # name: the file stays, and the reason is that the name is taken.
+    place.fresh()
+    os.mkdir(os.path.join(place.a, "d.d"))
+    process = run(place, ["d.d"], ["renameat:delay_enter=1500000:when=1"], ["d.d"])
+    time.sleep(0.7)
+    created = exclusive_create(os.path.join(place.b, f"d{day}.d"), "COMP")
+    code, err = finish(process)
+    tree = place.tree()
+    report(created and code == 2 and "bereits vergeben" in err
+           and tree == {"d.d": "<dir>", f"d{day}.d": "COMP"},
+           f"{place.name}: a file created under a folder's new name meanwhile "
+           "stays, and the name is reported taken", f"{created} {code} {err} {tree}")
+
+    if not place.link_way:
         return
     # The other client saves a new version over the old name after the
     # link: it stays under the old name, the file as it was under the new.
@@ -256,6 +289,139 @@ def staged(place):
            and set(tree) <= {new, "f.txt"},
            f"{place.name}: a version saved over the old name after the link stays",
            f"{code} {err} {tree}")
+
+
+# Another client gives the file one more hard link, or takes one, while
+# stempix holds both names: those links are no business of the rename,
+# which goes on.
+def other_links(place):
+    if not place.link_way:
+        return
+    new = f"f{stamp()}.txt"
+    for change in ("adds", "removes"):
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        if change == "removes":
+            os.link(os.path.join(place.a, "f.txt"), os.path.join(place.a, "h.txt"))
+        process = run(place, ["f.txt"], ["renameat:delay_enter=1500000:when=1"],
+                      ["f.txt"])
+        if await_name(place.b, new):
+            time.sleep(0.3)
+            if change == "adds":
+                os.link(os.path.join(place.b, "f.txt"), os.path.join(place.b, "h.txt"))
+            else:
+                os.unlink(os.path.join(place.b, "h.txt"))
+        code, err = finish(process)
+        tree = place.tree()
+        expected = {new: "MINE", "h.txt": "MINE"} if change == "adds" else {new: "MINE"}
+        report(code == 0 and tree == expected,
+               f"{place.name}: another client {change} a hard link during the "
+               "run: renamed, one name each", f"{code} {err} {tree}")
+
+
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                if int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    found.append(int(entry))
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
+def await_tree(place, ready, seconds=20):
+    end = time.time() + seconds
+    while time.time() < end:
+        tree = place.tree()
+        if ready(tree):
+            return tree
+        time.sleep(0.02)
+    return None
+
+
+# stempix killed (SIGKILL, as by a power loss) at each step of either way;
+# then the same command once more, which must change nothing and say what
+# the killed run left.
+def killed(place):
+    new = f"f{stamp()}.txt"
+    steps = []
+    if place.link_way:
+        steps += [
+            ("the link way, after the link",
+             ["renameat:delay_enter=5000000:when=1"], ["f.txt"],
+             lambda t: new in t,
+             lambda t, err: t == {"f.txt": "MINE", new: "MINE"}
+             and "derselben Datei" in err),
+            ("the link way, after the old name went aside",
+             ["unlinkat:delay_enter=5000000:when=1"], [],
+             lambda t: "f.txt" not in t and leftovers(t),
+             lambda t, err: set(t) == {new, *leftovers(t)} and len(leftovers(t)) == 1
+             and set(t.values()) == {"MINE"} and leftovers(t)[0] in err
+             and new in err)]
+    steps.append(
+        ("the placeholder way, after the reservation",
+         [NO_LINKS, "renameat:delay_enter=5000000:when=1"], [new],
+         lambda t: new in t,
+         lambda t, err: t == {"f.txt": "MINE", new: ""}
+         and ("Platzhalter" in err or not place.modes)))
+    for what, faults, watched, ready, fine in steps:
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        process = run(place, ["f.txt"], faults, watched)
+        reached = await_tree(place, ready)
+        for child in children_of(process.pid):
+            os.kill(child, signal.SIGKILL)
+        finish(process)
+        code, err = finish(run(place, ["f.txt"], [FORCED]))
+        tree = place.tree()
+        report(reached is not None and code == 2 and fine(tree, err),
+               f"{place.name}: killed in {what}: a second run changes nothing "
+               "and names what is left", f"{reached} {code} {err} {tree}")
+        # What is left is one file: it goes with its names.
+
+
+# The file held open by another program on the same SMB client while
+# stempix renames it: the server keeps a removed name of an open file until
+# it is closed, so the hidden name either went or is reported.
+def held_open(place):
+    if not place.link_way:
+        return
+    new = f"f{stamp()}.txt"
+    place.fresh()
+    write(os.path.join(place.a, "f.txt"), "MINE")
+    with open(os.path.join(place.a, "f.txt")) as held:
+        code, err = finish(run(place, ["f.txt"]))
+        during = place.tree()
+        held.read()
+    after = place.tree()
+    hidden = leftovers(during)
+    report(after == {new: "MINE"} and (code == 0 and not hidden
+                                       or code == 2 and all(n in err for n in hidden)),
+           f"{place.name}: a file held open by another program: its hidden "
+           "name went or is reported", f"{code} {err} {during} {after}")
+
+
+# The folder may be written and entered but not listed (mode 0733), and
+# stempix runs as another user, as mv -n could.
+def unlistable(place):
+    place.fresh()
+    folder = os.path.join(place.a, "u.d")
+    os.mkdir(folder)
+    os.chmod(folder, 0o733)
+    write(os.path.join(folder, "f.txt"), "MINE")
+    os.chown(os.path.join(folder, "f.txt"), 65534, 65534)
+    os.makedirs("/stempix-bin", exist_ok=True)
+    shutil.copy(PROGRAM, "/stempix-bin/stempix")
+    os.chmod("/stempix-bin/stempix", 0o755)
+    result = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                             "/stempix-bin/stempix", "f.txt"], cwd=folder,
+                            capture_output=True, text=True)
+    tree = place.tree()
+    report(result.returncode == 0 and tree == {"u.d": "<dir>", f"u.d/f{stamp()}.txt": "MINE"},
+           f"{place.name}: a folder that the user may not list",
+           f"{result.returncode} {result.stderr} {tree}")
 
 
 # Races: while stempix runs on A, the other client keeps trying to create
@@ -319,6 +485,39 @@ def races(place, rounds):
            f"{both} both succeeded; the other client met {sorted(troubles)}")
 
 
+def bench(places):
+    """Times one rename by stempix and by `mv -n` in a shared folder of many
+    entries, alternating, 5 of each per cell; prints the medians."""
+    places = [p for p in places if p.name in ("NFSv3", "NFSv4.2", "SMB3")]
+    new = f"f{stamp()}.txt"
+    print("| entries | " + " | ".join(f"{p.name} stempix | {p.name} `mv -n`"
+                                      for p in places) + " |")
+    print("|---" * (1 + 2 * len(places)) + "|")
+    for count in (1000, 10000, 50000):
+        cells = []
+        for place in places:
+            os.makedirs(f"{place.truth}/bench", exist_ok=True)
+            have = len(os.listdir(f"{place.truth}/bench"))
+            for n in range(have, count):
+                open(f"{place.truth}/bench/e{n:05}", "w").close()
+            folder = f"{place.a}/bench"
+            os.listdir(folder)
+            times = {"stempix": [], "mv": []}
+            for _ in range(5):
+                for tool, command in (("stempix", [PROGRAM, "f.txt"]),
+                                      ("mv", ["mv", "-n", "f.txt", new])):
+                    write(f"{folder}/f.txt", "MINE")
+                    began = time.perf_counter()
+                    result = subprocess.run(command, cwd=folder, capture_output=True)
+                    times[tool].append(time.perf_counter() - began)
+                    if result.returncode != 0 or not os.path.exists(f"{folder}/{new}"):
+                        raise RuntimeError(f"{tool} failed: {result.stderr}")
+                    os.unlink(f"{folder}/{new}")
+            cells += [f"{sorted(times[t])[2] * 1000:.0f} ms" for t in ("stempix", "mv")]
+        print(f"| {count:,} | " + " | ".join(cells) + " |", flush=True)
+    return 0
+
+
 def mount_images():
     os.makedirs(ROOT, exist_ok=True)
     places = []
@@ -333,7 +532,8 @@ def mount_images():
         options = "loop,iocharset=utf8" if kind in ("vfat", "exfat") else "loop"
         sh("mount", "-o", options, image, mount)
         os.makedirs(f"{mount}/t")
-        places.append(Place(kind, f"{mount}/t", links=kind not in ("vfat", "exfat")))
+        fat = kind in ("vfat", "exfat")
+        places.append(Place(kind, f"{mount}/t", links=not fat, modes=not fat))
     os.makedirs("/mnt/tmpfs", exist_ok=True)
     sh("mount", "-t", "tmpfs", "tmpfs", "/mnt/tmpfs")
     places.append(Place("tmpfs", "/mnt/tmpfs"))
@@ -386,7 +586,7 @@ def serve_nfs(export):
     return places
 
 
-def serve_smb(share):
+def serve_smb(shares):
     state = "/run/samba-test"
     os.makedirs(state, exist_ok=True)
     config = f"{state}/smb.conf"
@@ -406,29 +606,36 @@ load printers = no
 smb ports = 445
 interfaces = lo
 bind interfaces only = yes
-[share]
-path = {share}
+""" + "".join(f"""[{name}]
+path = {path}
 read only = no
 guest ok = yes
 force user = root
-""")
+""" for name, path in shares.items()))
     sh("smbd", "-D", "-s", config)
-    mounts = []
-    for side in "ab":
-        mount = f"/mnt/smb{side}"
-        os.makedirs(mount, exist_ok=True)
+
+    def mount(name, side, extra=""):
+        folder = f"/mnt/smb-{name}{side}"
+        os.makedirs(folder, exist_ok=True)
         for _ in range(30):
-            result = sh("mount", "-t", "cifs", "//127.0.0.1/share", mount, "-o",
-                        "vers=3.1.1,guest,nosharesock,noperm,closetimeo=0", check=False)
+            result = sh("mount", "-t", "cifs", f"//127.0.0.1/{name}", folder, "-o",
+                        "vers=3.1.1,guest,nosharesock,noperm,closetimeo=0" + extra,
+                        check=False)
             if result.returncode == 0:
-                break
+                return folder
             time.sleep(1)
-        else:
-            log = sh("sh", "-c", f"tail -n 20 {state}/log*; dmesg | tail -n 20",
-                     check=False).stdout
-            raise RuntimeError(f"cannot mount the SMB share: {result.stderr}{log}")
-        mounts.append(mount)
-    return Place("SMB3", mounts[0], mounts[1], share, shared=True)
+        log = sh("sh", "-c", f"tail -n 20 {state}/log*; dmesg | tail -n 20",
+                 check=False).stdout
+        raise RuntimeError(f"cannot mount the SMB share: {result.stderr}{log}")
+
+    places = [Place("SMB3", mount("share", "a"), mount("share", "b"), shares["share"],
+                    shared=True, modes=False),
+              Place("SMB3 noserverino", mount("noino", "a", ",noserverino"),
+                    mount("noino", "b"), shares["noino"], shared=True, modes=False,
+                    told_apart=False),
+              Place("SMB3 on vfat", mount("fat", "a"), mount("fat", "b"), shares["fat"],
+                    links=False, shared=True, modes=False)]
+    return places
 
 
 def main():
@@ -440,8 +647,13 @@ def main():
     os.makedirs(f"{ext4}/export", exist_ok=True)
     os.makedirs(f"{ext4}/smb", exist_ok=True)
     places += serve_nfs(f"{ext4}/export")
-    places.append(serve_smb(f"{ext4}/smb"))
+    for folder in ("smb", "smb-noino", "/mnt/vfat/smb"):
+        os.makedirs(os.path.join(ext4, folder), exist_ok=True)
+    places += serve_smb({"share": f"{ext4}/smb", "noino": f"{ext4}/smb-noino",
+                         "fat": "/mnt/vfat/smb"})
     print(f"set up in {time.time() - started:.0f} s", flush=True)
+    if BENCH:
+        return bench([p for p in places if p.shared])
     slowed = False
     for place in places:
         began = time.time()
@@ -449,7 +661,12 @@ def main():
             sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
             slowed = True
         rounds = ROUNDS if place.shared else max(ROUNDS // 4, 5)
-        for phase in (plain, staged, lambda p: races(p, rounds)):
+        phases = [plain, staged, other_links, killed, lambda p: races(p, rounds)]
+        if place.name.startswith("SMB"):
+            phases.insert(-1, held_open)
+        if place.name.startswith("NFS"):
+            phases.insert(-1, unlistable)
+        for phase in phases:
             try:
                 phase(place)
             except Exception as error:  # one phase's fault is reported, not fatal

@@ -3,12 +3,14 @@
 # emulated PC (this host's kernel mounts none of them): see vm/fs_test.py.
 #
 #   vm/fs_test.sh STEMPIX [ROUNDS]
+#   vm/fs_test.sh STEMPIX bench
 #
 # ROUNDS is the number of races per share with a second client (30
-# unless given). The whole run is one boot, bounded to 15 minutes.
+# unless given); 'bench' times a rename on the shares against mv -n
+# instead. The whole run is one boot, bounded to 15 minutes.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-[ $# -ge 1 ] || { echo "usage: vm/fs_test.sh STEMPIX [ROUNDS]" >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: vm/fs_test.sh STEMPIX [ROUNDS|bench]" >&2; exit 2; }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 rounds=${2:-30}
 # The program and this folder are shared with the guest at their own paths.
