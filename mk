@@ -75,7 +75,7 @@ test_all() {
   export STEMPIX_NO_SKIPS=1
   # The suites in emulated PCs run beside the others, each on one core;
   # a step that fails takes them with it.
-  groups= win64_prefix= msi_pid=
+  groups='' win64_prefix='' msi_pid=''
   trap 'for group in $groups; do kill -- "-$group" 2>/dev/null || true; done
     [ -z "$win64_prefix" ] || {
       WINEPREFIX=$win64_prefix/wine wineserver -k 2>/dev/null || true
@@ -107,10 +107,15 @@ test_all() {
     msi_pid=$started
   fi
   workflow default
-  # The file systems' suite: see vm/fs_test.py.
-  fs_log=$root/build/file-systems.log
-  in_background "$fs_log" "$root/vm/fs_test.sh" "$root/build/default/stempix"
-  fs_pid=$started
+  # The file systems' suite (see vm/fs_test.py), in three emulated PCs side
+  # by side: the local file systems, NFS and SMB. Most of each is waiting
+  # for staged steps.
+  fs_pids=
+  for group in local nfs smb; do
+    in_background "$root/build/fs-$group.log" \
+      "$root/vm/fs_test.sh" "$root/build/default/stempix" 30 "$group"
+    fs_pids="$fs_pids $started"
+  done
   # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the
   # sanitizer's: much of either is waiting for processes.
   win64_prefix=$(mktemp -d)
@@ -126,7 +131,12 @@ test_all() {
   [ -z "${msi_pid:-}" ] ||
     await "$msi_pid" "$msi_log" "the installer's package checks (here)"
   await "$win32_pid" "$win32_log" "$win32_title"
-  await "$fs_pid" "$fs_log" "file systems (vm/fs_test.sh, in the emulated PC)"
+  set -- $fs_pids
+  for group in local nfs smb; do
+    await "$1" "$root/build/fs-$group.log" \
+      "file systems: $group (vm/fs_test.sh, in an emulated PC)"
+    shift
+  done
 }
 
 task=${1:-}

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """stempix on real kernel file systems, run as root in the emulated PC.
 
-    fs_test.py STEMPIX ROUNDS
+    fs_test.py STEMPIX [ROUNDS] [local|nfs|smb]
     fs_test.py STEMPIX bench
 
 Mounts ext4, xfs, btrfs, vfat, exfat, tmpfs and overlayfs from loop images,
@@ -15,7 +15,8 @@ or kills it there) and ROUNDS races with the other client, and reads the
 outcome from the server's own disk. Prints one line per check and ends with
 'N passed, N failed'.
 
-With 'bench' it times one rename by stempix and by `mv -n` side by side in
+ROUNDS is 30 unless given; local, nfs or smb runs only that group (the
+emulated PCs of ./mk test run one each, side by side). With 'bench' it times one rename by stempix and by `mv -n` side by side in
 shared folders of 1,000, 10,000 and 50,000 entries instead.
 """
 
@@ -29,10 +30,12 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 PROGRAM = os.path.abspath(sys.argv[1])
-BENCH = len(sys.argv) > 2 and sys.argv[2] == "bench"
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 and not BENCH else 20
+BENCH = "bench" in sys.argv[2:]
+GROUP = next((a for a in sys.argv[2:] if a in ("local", "nfs", "smb")), "all")
+ROUNDS = next((int(a) for a in sys.argv[2:] if a.isdigit()), 30)
 ROOT = "/fs"
 passed = failed = 0
 
@@ -397,6 +400,7 @@ def held_open(place):
         held.read()
     after = place.tree()
     hidden = leftovers(during)
+    print(f"     {place.name}: held open: exit {code}, hidden names {hidden}", flush=True)
     report(after == {new: "MINE"} and (code == 0 and not hidden
                                        or code == 2 and all(n in err for n in hidden)),
            f"{place.name}: a file held open by another program: its hidden "
@@ -518,13 +522,16 @@ def bench(places):
     return 0
 
 
-def mount_images():
+MAKERS = {"ext4": ["mkfs.ext4", "-q"], "xfs": ["mkfs.xfs", "-q"],
+          "btrfs": ["mkfs.btrfs", "-q"], "vfat": ["mkfs.vfat"],
+          "exfat": ["mkfs.exfat"]}
+
+
+def mount_images(kinds):
     os.makedirs(ROOT, exist_ok=True)
     places = []
-    makers = {"ext4": ["mkfs.ext4", "-q"], "xfs": ["mkfs.xfs", "-q"],
-              "btrfs": ["mkfs.btrfs", "-q"], "vfat": ["mkfs.vfat"],
-              "exfat": ["mkfs.exfat"]}
-    for kind, maker in makers.items():
+    for kind in kinds:
+        maker = MAKERS[kind]
         image, mount = f"{ROOT}/{kind}.img", f"/mnt/{kind}"
         sh("truncate", "-s", "320M", image)
         sh(*maker, image)
@@ -534,10 +541,13 @@ def mount_images():
         os.makedirs(f"{mount}/t")
         fat = kind in ("vfat", "exfat")
         places.append(Place(kind, f"{mount}/t", links=not fat, modes=not fat))
+    return places
+
+
+def tmpfs():
     os.makedirs("/mnt/tmpfs", exist_ok=True)
     sh("mount", "-t", "tmpfs", "tmpfs", "/mnt/tmpfs")
-    places.append(Place("tmpfs", "/mnt/tmpfs"))
-    return places
+    return Place("tmpfs", "/mnt/tmpfs")
 
 
 # An overlay whose lower layer holds a folder: it cannot be renamed there,
@@ -641,16 +651,21 @@ force user = root
 def main():
     sh("ip", "link", "set", "lo", "up")
     started = time.time()
-    places = mount_images()
-    places.append(overlay())
+    # The servers share folders on ext4, and Samba one on vfat too.
+    kinds = {"local": MAKERS, "nfs": ["ext4"], "smb": ["ext4", "vfat"]}
+    images = mount_images(kinds.get(GROUP, MAKERS))
+    places = []
+    if GROUP in ("local", "all"):
+        places += [*images, tmpfs(), overlay()]
     ext4 = "/mnt/ext4"
-    os.makedirs(f"{ext4}/export", exist_ok=True)
-    os.makedirs(f"{ext4}/smb", exist_ok=True)
-    places += serve_nfs(f"{ext4}/export")
-    for folder in ("smb", "smb-noino", "/mnt/vfat/smb"):
-        os.makedirs(os.path.join(ext4, folder), exist_ok=True)
-    places += serve_smb({"share": f"{ext4}/smb", "noino": f"{ext4}/smb-noino",
-                         "fat": "/mnt/vfat/smb"})
+    if GROUP in ("nfs", "all"):
+        os.makedirs(f"{ext4}/export", exist_ok=True)
+        places += serve_nfs(f"{ext4}/export")
+    if GROUP in ("smb", "all"):
+        for folder in (f"{ext4}/smb", f"{ext4}/smb-noino", "/mnt/vfat/smb"):
+            os.makedirs(folder, exist_ok=True)
+        places += serve_smb({"share": f"{ext4}/smb", "noino": f"{ext4}/smb-noino",
+                             "fat": "/mnt/vfat/smb"})
     print(f"set up in {time.time() - started:.0f} s", flush=True)
     if BENCH:
         return bench([p for p in places if p.shared])
@@ -661,7 +676,11 @@ def main():
             sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
             slowed = True
         rounds = ROUNDS if place.shared else max(ROUNDS // 4, 5)
-        phases = [plain, staged, other_links, killed, lambda p: races(p, rounds)]
+        phases = [plain, staged, lambda p: races(p, rounds)]
+        # What other clients and kills do to the fallback, on the shares,
+        # and on one local file system of each way with it forced.
+        if place.shared or place.name in ("ext4", "vfat"):
+            phases[2:2] = [other_links, killed]
         if place.name.startswith("SMB"):
             phases.insert(-1, held_open)
         if place.name.startswith("NFS"):
@@ -670,7 +689,9 @@ def main():
             try:
                 phase(place)
             except Exception as error:  # one phase's fault is reported, not fatal
-                report(False, f"{place.name}: a phase ended early", repr(error))
+                where = traceback.extract_tb(error.__traceback__)[-1]
+                report(False, f"{place.name}: a phase ended early",
+                       f"{error!r} at line {where.lineno}: {where.line}")
         print(f"{place.name}: {time.time() - began:.0f} s", flush=True)
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
