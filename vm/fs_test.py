@@ -519,10 +519,19 @@ def bench(places):
                     os.unlink(f"{folder}/{new}")
             cells += [f"{sorted(times[t])[2] * 1000:.0f} ms" for t in ("stempix", "mv")]
         print(f"| {count:,} | " + " | ".join(cells) + " |", flush=True)
+    # What starting each program costs by itself here (mv and its libraries
+    # come from the host's /usr over 9p, stempix is one static file).
+    for tool, command in (("stempix", [PROGRAM]), ("mv", ["mv", "--version"])):
+        times = []
+        for _ in range(5):
+            began = time.perf_counter()
+            subprocess.run(command, capture_output=True)
+            times.append(time.perf_counter() - began)
+        print(f"starting {tool} alone: {sorted(times)[2] * 1000:.0f} ms", flush=True)
     return 0
 
 
-MAKERS = {"ext4": ["mkfs.ext4", "-q"], "xfs": ["mkfs.xfs", "-q"],
+MAKERS = {"ext4": ["mkfs.ext4", "-q", "-N", "200000"], "xfs": ["mkfs.xfs", "-q"],
           "btrfs": ["mkfs.btrfs", "-q"], "vfat": ["mkfs.vfat"],
           "exfat": ["mkfs.exfat"]}
 
