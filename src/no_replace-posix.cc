@@ -258,11 +258,7 @@ Removal TakeAway(const Folder& at, const std::string& name, Ours ours) {
   if (there.entry && ours(*there.entry)) {
     if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0)
       return {Removal::kKept, LastError(), there.entry, aside};
-    // An SMB server keeps a removed file that another program holds open
-    // under its name until it is closed.
-    if (IsSmb(at.kind) && Ask(at, moved).entry)
-      return {Removal::kKept, {OsError::kBusy, EBUSY}, there.entry, aside};
-    return {Removal::kRemoved};
+    return {Removal::kRemoved, kOk, there.entry, aside};
   }
   // Unknown, it stays aside: a hard link goes by the file this machine
   // believes to be there, which may be another.
@@ -274,6 +270,21 @@ Removal TakeAway(const Folder& at, const std::string& name, Ours ours) {
     return {Removal::kPutBack, kOk, there.entry};
   }
   return {Removal::kAside, LastError(), there.entry, aside};
+}
+
+// True when the name at |aside|, which the file |linked| had besides |to|,
+// is gone after its removal. An SMB server keeps the removed name of a file
+// that another program holds open until it is closed. The file's link count
+// under its other name tells; only where other links came or went meanwhile
+// is the removed name itself looked up, which costs Samba a read of the
+// whole folder, as any name that does not exist does.
+bool NameWent(const Folder& at, const std::string& aside, const Entry& linked,
+              const std::string& to) {
+  const Answer file = Ask(at, to);
+  if (file.entry && SameEntry(*file.entry, linked) &&
+      file.entry->links + 1 == linked.links)
+    return true;
+  return !Ask(at, aside.substr(at.path.size())).entry;
 }
 
 // True for the errors by which a file system says that it keeps no hard
@@ -338,7 +349,11 @@ std::optional<RenameResult> RenameByLink(const Folder& at,
       return there.entry && SameEntry(*there.entry, *linked.entry);
     };
   };
-  const Removal old_name = TakeAway(at, from, still_bearing(to));
+  Removal old_name = TakeAway(at, from, still_bearing(to));
+  if (old_name.how == Removal::kRemoved && IsSmb(at.kind) &&
+      !NameWent(at, old_name.aside, *linked.entry, to))
+    old_name = {
+        Removal::kKept, {OsError::kBusy, EBUSY}, old_name.what, old_name.aside};
   if (std::optional<RenameResult> done =
           AfterOldNameTaken(old_name, *linked.entry))
     return done;

@@ -56,7 +56,8 @@ struct Removal {
   } how;
   OsStatus why = kOk;              // why it is not gone
   std::optional<Entry> what = {};  // what it was, as the server said
-  std::string aside = {};          // the private name's path
+  std::string aside = {};          // the private name's path (also when
+                                   // removed)
 };
 
 // The link way's outcome once the old name was to be taken from the file
