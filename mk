@@ -47,27 +47,48 @@ need() {
 
 workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
 
-# Starts a suite in the background, in a process group of its own, its
-# output kept in LOG until it ends: in_background LOG COMMAND... (the
-# group's id goes to $started)
-in_background() {
-  log=$1
+# Runs a step, noting its wall and CPU time (its processes' together) in
+# build/times/NAME for the table at the end: timed NAME COMMAND...
+timed() {
+  name=$1
   shift
-  setsid "$@" > "$log" 2>&1 &
+  mkdir -p "$root/build/times"
+  /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" "$@"
+}
+
+# Starts a suite in the background, in a process group of its own, its
+# output kept in build/NAME.log until it ends: in_background NAME COMMAND...
+# (the group's id goes to $started)
+in_background() {
+  name=$1
+  shift
+  mkdir -p "$root/build/times"
+  setsid /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" "$@" \
+    > "$root/build/$name.log" 2>&1 &
   started=$!
   groups="$groups $started"
 }
 
 # Waits for a suite started by in_background; shows its whole output if it
 # failed, else what it says besides its passed checks.
-await() {  # pid, log, title
+await() {  # pid, name, title
   echo "$3:"
   if ! wait "$1"; then
-    cat "$2"
+    cat "$root/build/$2.log"
     echo "mk: $3 failed" >&2
     exit 1
   fi
-  grep -v -e '^ok ' -e 'Passed' -e '^ *Start ' "$2"
+  grep -v -e '^ok ' -e 'Passed' -e '^ *Start ' \
+    "$root/build/$2.log"
+}
+
+# Where the time went: wall and CPU seconds of each step.
+time_table() {
+  echo "step                      wall s   CPU s"
+  for file in "$root"/build/times/*; do
+    awk -v step="$(basename "$file")" \
+      'NF == 3 { printf "%-24s %7.0f %7.0f\n", step, $1, $2 + $3 }' "$file"
+  done
 }
 
 test_all() {
@@ -81,62 +102,64 @@ test_all() {
       WINEPREFIX=$win64_prefix/wine wineserver -k 2>/dev/null || true
       rm -rf "$win64_prefix"; }' EXIT
   cd "$root"
+  rm -rf "$root/build/times"
+  began=$(date +%s)
+  # The file systems' suite (see vm/fs_test.py) is the longest step: it
+  # starts first, as soon as the program is built, in three emulated PCs
+  # side by side (the local file systems, NFS and SMB). Most of each is
+  # waiting for staged steps.
+  timed build sh -c \
+    'cmake --preset default >/dev/null && cmake --build --preset default'
+  fs_pids=
+  for group in local nfs smb; do
+    in_background "fs-$group" \
+      "$root/vm/fs_test.sh" "$root/build/default/stempix" 30 "$group"
+    fs_pids="$fs_pids $started"
+  done
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
   # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
   # PC booted once, with one round of the concurrency test (see vm/README.md
-  # for what a round costs there). It is the longest step, so it starts
-  # first.
-  workflow win32-build
-  win32_log=$root/build/win32.log
+  # for what a round costs there).
+  timed win32-build cmake --workflow --preset win32-build
   if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
     "$root/pkg/can_run_32bit.sh" >/dev/null; then
-    in_background "$win32_log" "$root/pkg/win32_test.sh"
+    in_background win32 "$root/pkg/win32_test.sh"
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh)"
   else
     # The installer's package checks run no 32-bit code and cost minutes
     # in the emulated PC: they run here, in a prefix of their own.
-    in_background "$win32_log" "$root/vm/run" -C "$root" \
+    in_background win32 "$root/vm/run" -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$'
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
-    msi_log=$root/build/msi.log
-    in_background "$msi_log" env -u WINEPREFIX \
-      ctest --preset win32 -R '^msi$'
+    in_background msi env -u WINEPREFIX ctest --preset win32 -R '^msi$'
     msi_pid=$started
   fi
-  workflow default
-  # The file systems' suite (see vm/fs_test.py), in three emulated PCs side
-  # by side: the local file systems, NFS and SMB. Most of each is waiting
-  # for staged steps.
-  fs_pids=
-  for group in local nfs smb; do
-    in_background "$root/build/fs-$group.log" \
-      "$root/vm/fs_test.sh" "$root/build/default/stempix" 30 "$group"
-    fs_pids="$fs_pids $started"
-  done
+  timed native ctest --preset default
   # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the
   # sanitizer's: much of either is waiting for processes.
   win64_prefix=$(mktemp -d)
-  win64_log=$root/build/win64.log
-  in_background "$win64_log" env WINEPREFIX="$win64_prefix/wine" \
+  in_background win64 env WINEPREFIX="$win64_prefix/wine" \
     WINEARCH=win64 WINEDEBUG=-all cmake --workflow --preset win64
   win64_pid=$started
-  workflow sanitize
-  "$root/pkg/release_test.sh"
+  timed sanitize cmake --workflow --preset sanitize
+  timed release "$root/pkg/release_test.sh"
   # The command line reader, fuzzed for a short while; ./mk fuzz for long.
-  "$root/pkg/fuzz.sh" 30
-  await "$win64_pid" "$win64_log" "win64"
+  timed fuzz "$root/pkg/fuzz.sh" 30
+  await "$win64_pid" win64 "win64"
   [ -z "${msi_pid:-}" ] ||
-    await "$msi_pid" "$msi_log" "the installer's package checks (here)"
-  await "$win32_pid" "$win32_log" "$win32_title"
+    await "$msi_pid" msi "the installer's package checks (here)"
+  await "$win32_pid" win32 "$win32_title"
   set -- $fs_pids
   for group in local nfs smb; do
-    await "$1" "$root/build/fs-$group.log" \
+    await "$1" "fs-$group" \
       "file systems: $group (vm/fs_test.sh, in an emulated PC)"
     shift
   done
+  time_table
+  echo "all passed in $(($(date +%s) - began)) s"
 }
 
 task=${1:-}

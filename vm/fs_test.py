@@ -92,8 +92,11 @@ class Place:
             for name in dirs:
                 found[os.path.relpath(os.path.join(base, name), self.truth)] = "<dir>"
             for name in files:
-                with open(os.path.join(base, name), errors="replace") as f:
-                    found[os.path.relpath(os.path.join(base, name), self.truth)] = f.read()
+                try:
+                    with open(os.path.join(base, name), errors="replace") as f:
+                        found[os.path.relpath(os.path.join(base, name), self.truth)] = f.read()
+                except FileNotFoundError:  # gone while stempix runs
+                    pass
         return found
 
 
