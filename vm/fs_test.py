@@ -687,7 +687,11 @@ def main():
         if place.shared and not slowed:
             sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
             slowed = True
-        rounds = ROUNDS if place.shared else max(ROUNDS // 4, 5)
+        # The two variants of the SMB share race fewer rounds: what they
+        # change is the way stempix takes, which the staged cases pin down.
+        rounds = max(ROUNDS // 4, 5)
+        if place.shared:
+            rounds = ROUNDS if place.name in ("NFSv3", "NFSv4.2", "SMB3") else ROUNDS // 3
         phases = [plain, staged, lambda p: races(p, rounds)]
         # What other clients and kills do to the fallback, on the shares,
         # and on one local file system of each way with it forced.
