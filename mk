@@ -103,6 +103,13 @@ test_all() {
       rm -rf "$win64_prefix"; }' EXIT
   cd "$root"
   rm -rf "$root/build/times"
+  # The test builds compile through ccache (~/.cache/ccache), so that a
+  # later run, from this clone or another, compiles only what changed. The
+  # release's own builds, which must come out the same from any path, do
+  # not.
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
   began=$(date +%s)
   # The file systems' suite (see vm/fs_test.py) is the longest step: it
   # starts first, as soon as the program is built, in three emulated PCs
@@ -145,7 +152,8 @@ test_all() {
     WINEARCH=win64 WINEDEBUG=-all cmake --workflow --preset win64
   win64_pid=$started
   timed sanitize cmake --workflow --preset sanitize
-  timed release "$root/pkg/release_test.sh"
+  timed release env -u CMAKE_C_COMPILER_LAUNCHER \
+    -u CMAKE_CXX_COMPILER_LAUNCHER "$root/pkg/release_test.sh"
   # The command line reader, fuzzed for a short while; ./mk fuzz for long.
   timed fuzz "$root/pkg/fuzz.sh" 30
   await "$win64_pid" win64 "win64"
