@@ -48,12 +48,14 @@ need() {
 workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
 
 # Runs a step, noting its wall and CPU time (its processes' together) in
-# build/times/NAME for the table at the end: timed NAME COMMAND...
+# build/times/NAME for the table at the end: timed NAME COMMAND... Steps run
+# at a lower priority than the emulated PCs, whose suites take longest and
+# wait for nothing else, so that they get a core whenever they need one.
 timed() {
   name=$1
   shift
   mkdir -p "$root/build/times"
-  /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" "$@"
+  /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" nice -n 10 "$@"
 }
 
 # Starts a suite in the background, in a process group of its own, its
@@ -63,6 +65,11 @@ in_background() {
   name=$1
   shift
   mkdir -p "$root/build/times"
+  # Only the emulated PCs keep the normal priority.
+  case $1 in
+    */vm/run | */vm/fs_test.sh) set -- nice -n 0 "$@" ;;
+    *) set -- nice -n 10 "$@" ;;
+  esac
   setsid /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" "$@" \
     > "$root/build/$name.log" 2>&1 &
   started=$!
