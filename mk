@@ -151,6 +151,10 @@ test_all() {
     in_background msi env -u WINEPREFIX ctest --preset win32 -R '^msi$'
     msi_pid=$started
   fi
+  # The release's reproducibility check builds in clones of its own.
+  in_background release env -u CMAKE_C_COMPILER_LAUNCHER \
+    -u CMAKE_CXX_COMPILER_LAUNCHER "$root/pkg/release_test.sh"
+  release_pid=$started
   timed native ctest --preset default
   # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the
   # sanitizer's: much of either is waiting for processes.
@@ -159,10 +163,9 @@ test_all() {
     WINEARCH=win64 WINEDEBUG=-all cmake --workflow --preset win64
   win64_pid=$started
   timed sanitize cmake --workflow --preset sanitize
-  timed release env -u CMAKE_C_COMPILER_LAUNCHER \
-    -u CMAKE_CXX_COMPILER_LAUNCHER "$root/pkg/release_test.sh"
   # The command line reader, fuzzed for a short while; ./mk fuzz for long.
   timed fuzz "$root/pkg/fuzz.sh" 30
+  await "$release_pid" release "release (pkg/release_test.sh)"
   await "$win64_pid" win64 "win64"
   [ -z "${msi_pid:-}" ] ||
     await "$msi_pid" msi "the installer's package checks (here)"
