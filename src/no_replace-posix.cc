@@ -302,8 +302,9 @@ bool LinksRefused(int code, FolderKind kind) {
 RenameResult RenameDirectory(const Folder& at, const std::string& from,
                              const std::string& to) {
   Refresh(at);
-  if (Ask(at, to).entry) return {FromErrno(EEXIST)};
-  if (errno != ENOENT) return {LastError()};
+  const Answer before = Ask(at, to);
+  if (before.entry) return {FromErrno(EEXIST)};
+  if (before.status.error != OsError::kNotFound) return {before.status};
   if (renameat(at.fd, from.c_str(), at.fd, to.c_str()) == 0) return {kOk};
   // Whatever appeared under the new name meanwhile stays; with nothing
   // there, the error is the rename's own (a link to a directory, named with
