@@ -124,8 +124,17 @@ test_all() {
   # waiting for staged steps.
   timed build sh -c \
     'cmake --preset default >/dev/null && cmake --build --preset default'
+  # Where the shipped 32-bit program's suite runs (see below) decides how
+  # many emulated PCs the file systems get: one, where that suite takes
+  # the other core in an emulated PC of its own.
+  if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
+    "$root/pkg/can_run_32bit.sh" >/dev/null; then
+    win32_here=yes fs_groups="local nfs smb"
+  else
+    win32_here='' fs_groups=all
+  fi
   fs_pids=
-  for group in local nfs smb; do
+  for group in $fs_groups; do
     in_background "fs-$group" \
       "$root/vm/fs_test.sh" "$root/build/default/stempix" 30 "$group"
     fs_pids="$fs_pids $started"
@@ -136,8 +145,7 @@ test_all() {
   # PC booted once, with one round of the concurrency test (see vm/README.md
   # for what a round costs there).
   timed win32-build cmake --workflow --preset win32-build
-  if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
-    "$root/pkg/can_run_32bit.sh" >/dev/null; then
+  if [ -n "$win32_here" ]; then
     in_background win32 "$root/pkg/win32_test.sh"
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh)"
@@ -171,7 +179,7 @@ test_all() {
     await "$msi_pid" msi "the installer's package checks (here)"
   await "$win32_pid" win32 "$win32_title"
   set -- $fs_pids
-  for group in local nfs smb; do
+  for group in $fs_groups; do
     await "$1" "fs-$group" \
       "file systems: $group (vm/fs_test.sh, in an emulated PC)"
     shift
