@@ -114,8 +114,18 @@ add_executable(stempix_program_tests ${STEMPIX_PROGRAM_TESTS})
 target_include_directories(stempix_program_tests PRIVATE
                            ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(stempix_program_tests PRIVATE ${STEMPIX_GTEST})
-target_compile_definitions(stempix_program_tests PRIVATE
-  STEMPIX_EXE="$<TARGET_FILE:stempix>")
+# Where the tests find what they run, in a generated header rather than on
+# the compiler's command line: a path there would differ in every clone and
+# keep a compiler cache (./mk test's ccache) from serving any of the tests'
+# code, their precompiled header included.
+set(STEMPIX_TEST_PATHS "#define STEMPIX_EXE \"$<TARGET_FILE:stempix>\"\n")
+if(WIN32)
+  string(APPEND STEMPIX_TEST_PATHS
+    "#define STEMPIX_ARGV_ECHO \"$<TARGET_FILE:argv_echo>\"\n"
+    "#define STEMPIX_FUZZ_CORPUS \"${CMAKE_SOURCE_DIR}/fuzz/command_line\"\n")
+endif()
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/test_paths.h
+     CONTENT "${STEMPIX_TEST_PATHS}")
 add_dependencies(stempix_program_tests stempix)
 if(WIN32)
   # Windows' own readings of the fuzzer's lines: shell32's
@@ -126,9 +136,6 @@ if(WIN32)
   target_link_options(argv_echo PRIVATE -municode)
   add_dependencies(stempix_program_tests argv_echo)
   target_link_libraries(stempix_program_tests PRIVATE shell32)
-  target_compile_definitions(stempix_program_tests PRIVATE
-    STEMPIX_ARGV_ECHO="$<TARGET_FILE:argv_echo>"
-    STEMPIX_FUZZ_CORPUS="${CMAKE_SOURCE_DIR}/fuzz/command_line")
 endif()
 
 # The tests' own code is most of what a build compiles, and optimizing it

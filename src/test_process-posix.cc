@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "test_paths.h"
 #include "test_process.h"
 
 struct Child {

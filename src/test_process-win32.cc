@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "test_paths.h"
 #include "test_process.h"
 
 namespace {
