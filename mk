@@ -111,9 +111,7 @@ test_all() {
   cd "$root"
   rm -rf "$root/build/times"
   # The test builds compile through ccache (~/.cache/ccache), so that a
-  # later run, from this clone or another, compiles only what changed. The
-  # release's own builds, which must come out the same from any path, do
-  # not.
+  # later run, from this clone or another, compiles only what changed.
   export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -159,9 +157,10 @@ test_all() {
     in_background msi env -u WINEPREFIX ctest --preset win32 -R '^msi$'
     msi_pid=$started
   fi
-  # The release's reproducibility check builds in clones of its own.
-  in_background release env -u CMAKE_C_COMPILER_LAUNCHER \
-    -u CMAKE_CXX_COMPILER_LAUNCHER "$root/pkg/release_test.sh"
+  # The release's reproducibility check builds in clones of its own, at two
+  # paths that ccache keys apart (see pkg/release_test.sh).
+  in_background release env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR \
+    -u CCACHE_SLOPPINESS "$root/pkg/release_test.sh"
   release_pid=$started
   timed native ctest --preset default
   # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the

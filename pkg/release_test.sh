@@ -4,10 +4,25 @@
 # a record of the build environment.
 #
 #   pkg/release_test.sh
+#
+# ./mk test runs it with ccache as the compiler launcher. The clones then
+# lie at two fixed paths in this user's cache, one run at a time: ccache
+# keys a compile on those paths, so neither clone is ever served what the
+# other compiled, and the check still compares two builds at two paths,
+# while a later run compiles only what changed.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
+if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
+  tmp=${XDG_CACHE_HOME:-$HOME/.cache}/stempix-release
+  mkdir -p "$tmp"
+  exec 9> "$tmp.lock"
+  flock 9
+  rm -rf "$tmp"/* "$tmp"/.[!.]*
+  trap 'rm -rf "$tmp"/*' EXIT
+else
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+fi
 fail() { echo "release_test: $*" >&2; exit 1; }
 
 for copy in first second-copy; do

@@ -379,6 +379,8 @@ def killed(place):
         reached = await_tree(place, ready)
         for child in children_of(process.pid):
             os.kill(child, signal.SIGKILL)
+        # strace, holding the dead child's call, would wait out its delay.
+        process.kill()
         finish(process)
         code, err = finish(run(place, ["f.txt"], [FORCED]))
         tree = place.tree()

@@ -21,8 +21,19 @@ shift
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$program" "$here/fs_test.py" "$work/"
-exec "$here/run" -n -t 1800 -C "$work" \
-  -m "loop crc32c_generic ext4 xfs btrfs blake2b_generic xxhash_generic
-      vfat exfat nls_utf8 nls_cp437 nfs nfsv3 nfsv4 nfsd cifs cmac
-      sha512_generic ecb gcm ccm ctr ghash_generic seqiv sch_netem" \
-  python3 "$work/fs_test.py" "$work/$(basename "$program")" "$@"
+# The kernel's modules that the group mounts with: loading each costs the
+# emulated PC's boot a while, so a group loads only its own.
+local_modules="xfs btrfs blake2b_generic xxhash_generic exfat"
+nfs_modules="nfs nfsv3 nfsv4 nfsd"
+smb_modules="cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
+case " $* " in
+  *" local "*) modules=$local_modules ;;
+  *" nfs "*) modules="$nfs_modules sch_netem" ;;
+  *" smb "*) modules="$smb_modules sch_netem" ;;
+  *) modules="$local_modules $nfs_modules $smb_modules sch_netem" ;;
+esac
+status=0
+"$here/run" -n -t 1800 -C "$work" \
+  -m "loop crc32c_generic ext4 vfat nls_utf8 nls_cp437 $modules" \
+  python3 "$work/fs_test.py" "$work/$(basename "$program")" "$@" || status=$?
+exit $status
