@@ -112,20 +112,24 @@ else()
 endif()
 add_executable(stempix_program_tests ${STEMPIX_PROGRAM_TESTS})
 target_include_directories(stempix_program_tests PRIVATE
-                           ${CMAKE_BINARY_DIR}/generated)
+                           src ${CMAKE_BINARY_DIR}/generated)
 target_link_libraries(stempix_program_tests PRIVATE ${STEMPIX_GTEST})
-# Where the tests find what they run, in a generated header rather than on
-# the compiler's command line: a path there would differ in every clone and
-# keep a compiler cache (./mk test's ccache) from serving any of the tests'
-# code, their precompiled header included.
-set(STEMPIX_TEST_PATHS "#define STEMPIX_EXE \"$<TARGET_FILE:stempix>\"\n")
+# Where the tests find what they run, in a generated source file rather than
+# on the compiler's command line: a path there would differ in every clone
+# and keep a compiler cache (./mk test's ccache) from serving any of the
+# tests' code, their precompiled header included.
+string(CONCAT STEMPIX_TEST_PATHS
+  "#include \"test_paths.h\"\n"
+  "const char kBuiltProgram[] = \"$<TARGET_FILE:stempix>\";\n")
 if(WIN32)
   string(APPEND STEMPIX_TEST_PATHS
-    "#define STEMPIX_ARGV_ECHO \"$<TARGET_FILE:argv_echo>\"\n"
-    "#define STEMPIX_FUZZ_CORPUS \"${CMAKE_SOURCE_DIR}/fuzz/command_line\"\n")
+    "const char kBuiltArgvEcho[] = \"$<TARGET_FILE:argv_echo>\";\n"
+    "const char kFuzzCorpus[] = \"${CMAKE_SOURCE_DIR}/fuzz/command_line\";\n")
 endif()
-file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/test_paths.h
+file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/test_paths.cc
      CONTENT "${STEMPIX_TEST_PATHS}")
+target_sources(stempix_program_tests PRIVATE
+               ${CMAKE_BINARY_DIR}/generated/test_paths.cc)
 add_dependencies(stempix_program_tests stempix)
 if(WIN32)
   # Windows' own readings of the fuzzer's lines: shell32's

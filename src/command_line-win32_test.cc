@@ -36,7 +36,7 @@ std::optional<std::wstring> Utf16(const std::string& text) {
 std::vector<std::wstring> CRuntimeArguments(const std::wstring& line) {
   RunOptions options;
   options.directory = ".";
-  options.program = BuildHostPath(STEMPIX_ARGV_ECHO);
+  options.program = BuildHostPath(kBuiltArgvEcho);
   const ProcessResult result = RunProgramRaw(line, options);
   EXPECT_EQ(result.exit_code, 0) << result.err;
   std::vector<std::wstring> arguments;
@@ -63,8 +63,7 @@ bool SameRulesApply(std::wstring_view line) {
 
 TEST(CommandLineWindowsTest, ArgumentsAsWindowsReadsThem) {
   std::size_t compared = 0;
-  for (const auto& file :
-       std::filesystem::directory_iterator(STEMPIX_FUZZ_CORPUS)) {
+  for (const auto& file : std::filesystem::directory_iterator(kFuzzCorpus)) {
     std::ifstream in(file.path(), std::ios::binary);
     const std::optional<std::wstring> line =
         Utf16(std::string(std::istreambuf_iterator<char>(in), {}));

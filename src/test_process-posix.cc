@@ -61,7 +61,7 @@ std::string ProgramForEveryone() {
 
 }  // namespace
 
-std::string ProgramPath() { return STEMPIX_EXE; }
+std::string ProgramPath() { return kBuiltProgram; }
 
 std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
                              const RunOptions& options) {

@@ -41,7 +41,7 @@ std::string BuildHostPath(std::string path) {
   return path;
 }
 
-std::string ProgramPath() { return BuildHostPath(STEMPIX_EXE); }
+std::string ProgramPath() { return BuildHostPath(kBuiltProgram); }
 
 struct Child {
   HANDLE process;  // null when the program could not be started
