@@ -12,8 +12,8 @@ without the server's inode numbers (noserverino), and one on vfat, whose
 Samba refuses hard links. On each it runs the plain cases, staged faults
 (strace makes stempix pause at a chosen step while the other client acts,
 or kills it there) and ROUNDS races with the other client, and reads the
-outcome from the server's own disk. Prints one line per check and ends with
-'N passed, N failed'.
+outcome from the server's own disk, two file systems at a time. Prints one
+line per check and ends with 'N passed, N failed'.
 
 ROUNDS is 30 unless given; local, nfs or smb runs only that group (the
 emulated PCs of ./mk test run one each, side by side). With 'bench' it times one rename by stempix and by `mv -n` side by side in
@@ -37,7 +37,12 @@ BENCH = "bench" in sys.argv[2:]
 GROUP = next((a for a in sys.argv[2:] if a in ("local", "nfs", "smb")), "all")
 ROUNDS = next((int(a) for a in sys.argv[2:] if a.isdigit()), 30)
 ROOT = "/fs"
+# Two file systems are tested at a time: most of a test is waiting for a
+# staged step, and two keep the emulated CPU from idling without crowding
+# the windows that the staged steps open.
+AT_A_TIME = 2
 passed = failed = 0
+counted = threading.Lock()
 
 
 def sh(*command, check=True):
@@ -49,10 +54,11 @@ def sh(*command, check=True):
 
 def report(ok, what, detail=""):
     global passed, failed
-    if ok:
-        passed += 1
-    else:
-        failed += 1
+    with counted:
+        if ok:
+            passed += 1
+        else:
+            failed += 1
     print(("ok   " if ok else "FAIL ") + what + (f": {detail}" if detail and not ok else ""),
           flush=True)
 
@@ -421,11 +427,15 @@ def unlistable(place):
     os.chmod(folder, 0o733)
     write(os.path.join(folder, "f.txt"), "MINE")
     os.chown(os.path.join(folder, "f.txt"), 65534, 65534)
-    os.makedirs("/stempix-bin", exist_ok=True)
-    shutil.copy(PROGRAM, "/stempix-bin/stempix")
-    os.chmod("/stempix-bin/stempix", 0o755)
+    # A copy of the program that the other user may run, one per place, as
+    # places are tested side by side.
+    program = f"/stempix-bin/{place.name}/stempix"
+    os.makedirs(os.path.dirname(program), exist_ok=True)
+    shutil.copy(PROGRAM, program)
+    os.chmod(os.path.dirname(program), 0o755)
+    os.chmod(program, 0o755)
     result = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                             "/stempix-bin/stempix", "f.txt"], cwd=folder,
+                             program, "f.txt"], cwd=folder,
                             capture_output=True, text=True)
     tree = place.tree()
     report(result.returncode == 0 and tree == {"u.d": "<dir>", f"u.d/f{stamp()}.txt": "MINE"},
@@ -662,6 +672,33 @@ force user = root
     return places
 
 
+def test(place):
+    """Every phase that applies to place, one after the other."""
+    began = time.time()
+    # The two variants of the SMB share race fewer rounds: what they
+    # change is the way stempix takes, which the staged cases pin down.
+    rounds = max(ROUNDS // 4, 5)
+    if place.shared:
+        rounds = ROUNDS if place.name in ("NFSv3", "NFSv4.2", "SMB3") else ROUNDS // 3
+    phases = [plain, staged, lambda p: races(p, rounds)]
+    # What other clients and kills do to the fallback, on the shares,
+    # and on one local file system of each way with it forced.
+    if place.shared or place.name in ("ext4", "vfat"):
+        phases[2:2] = [other_links, killed]
+    if place.name.startswith("SMB"):
+        phases.insert(-1, held_open)
+    if place.name.startswith("NFS"):
+        phases.insert(-1, unlistable)
+    for phase in phases:
+        try:
+            phase(place)
+        except Exception as error:  # one phase's fault is reported, not fatal
+            where = traceback.extract_tb(error.__traceback__)[-1]
+            report(False, f"{place.name}: a phase ended early",
+                   f"{error!r} at line {where.lineno}: {where.line}")
+    print(f"{place.name}: {time.time() - began:.0f} s", flush=True)
+
+
 def main():
     sh("ip", "link", "set", "lo", "up")
     started = time.time()
@@ -683,34 +720,25 @@ def main():
     print(f"set up in {time.time() - started:.0f} s", flush=True)
     if BENCH:
         return bench([p for p in places if p.shared])
-    slowed = False
-    for place in places:
-        began = time.time()
-        if place.shared and not slowed:
-            sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
-            slowed = True
-        # The two variants of the SMB share race fewer rounds: what they
-        # change is the way stempix takes, which the staged cases pin down.
-        rounds = max(ROUNDS // 4, 5)
-        if place.shared:
-            rounds = ROUNDS if place.name in ("NFSv3", "NFSv4.2", "SMB3") else ROUNDS // 3
-        phases = [plain, staged, lambda p: races(p, rounds)]
-        # What other clients and kills do to the fallback, on the shares,
-        # and on one local file system of each way with it forced.
-        if place.shared or place.name in ("ext4", "vfat"):
-            phases[2:2] = [other_links, killed]
-        if place.name.startswith("SMB"):
-            phases.insert(-1, held_open)
-        if place.name.startswith("NFS"):
-            phases.insert(-1, unlistable)
-        for phase in phases:
-            try:
-                phase(place)
-            except Exception as error:  # one phase's fault is reported, not fatal
-                where = traceback.extract_tb(error.__traceback__)[-1]
-                report(False, f"{place.name}: a phase ended early",
-                       f"{error!r} at line {where.lineno}: {where.line}")
-        print(f"{place.name}: {time.time() - began:.0f} s", flush=True)
+    if any(place.shared for place in places):
+        sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
+    # The shares take longest: they go first.
+    waiting = sorted(places, key=lambda place: not place.shared)
+    taking = threading.Lock()
+
+    def tester():
+        while True:
+            with taking:
+                if not waiting:
+                    return
+                place = waiting.pop(0)
+            test(place)
+
+    testers = [threading.Thread(target=tester) for _ in range(AT_A_TIME)]
+    for thread in testers:
+        thread.start()
+    for thread in testers:
+        thread.join()
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 
