@@ -160,6 +160,8 @@ if(CMAKE_CROSSCOMPILING)
   # Each test run starts the emulator, so each program is one test.
   add_test(NAME unit COMMAND stempix_unit_tests)
   add_test(NAME program COMMAND stempix_program_tests)
+  # The longest: it starts first where tests run side by side.
+  set_tests_properties(program PROPERTIES COST 1000)
 else()
   include(GoogleTest)
   gtest_discover_tests(stempix_unit_tests)

@@ -14,7 +14,7 @@ TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
   fuse3 fusefat dosfstools qemu-system-x86 busybox-static
   nfs-kernel-server rpcbind samba cifs-utils e2fsprogs xfsprogs btrfs-progs
-  exfatprogs iproute2 clang libclang-rt-14-dev time ccache"
+  exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.
 FUZZ="$BUILD clang libclang-rt-14-dev"
