@@ -157,11 +157,15 @@ if(CMAKE_CROSSCOMPILING)
 endif()
 
 if(CMAKE_CROSSCOMPILING)
-  # Each test run starts the emulator, so each program is one test.
+  # Each test run starts the emulator, so each program is one test; the
+  # program tests, by far the longest, are two halves (GoogleTest's shards),
+  # which start first and run side by side where ctest runs tests so.
   add_test(NAME unit COMMAND stempix_unit_tests)
-  add_test(NAME program COMMAND stempix_program_tests)
-  # The longest: it starts first where tests run side by side.
-  set_tests_properties(program PROPERTIES COST 1000)
+  foreach(shard 0 1)
+    add_test(NAME program_${shard} COMMAND stempix_program_tests)
+    set_tests_properties(program_${shard} PROPERTIES COST 1000 ENVIRONMENT
+      "GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 else()
   include(GoogleTest)
   gtest_discover_tests(stempix_unit_tests)

@@ -17,8 +17,8 @@ if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   mkdir -p "$tmp"
   exec 9> "$tmp.lock"
   flock 9
-  rm -rf "$tmp"/* "$tmp"/.[!.]*
-  trap 'rm -rf "$tmp"/*' EXIT
+  rm -rf "${tmp:?}"/* "${tmp:?}"/.[!.]*
+  trap 'rm -rf "${tmp:?}"/*' EXIT
 else
   tmp=$(mktemp -d)
   trap 'rm -rf "$tmp"' EXIT
