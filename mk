@@ -150,10 +150,12 @@ test_all() {
   else
     # The installer's package checks run no 32-bit code and cost minutes
     # in the emulated PC: they run here, in a prefix of their own.
-    # Two processors there, two tests at a time: once the steps here are
-    # done, this suite is the last, and has both cores of the host.
+    # Two processors there: once the steps here are done, this suite is
+    # the last, and has both cores of the host. Three tests at a time keep
+    # both busy, as two left them idle a third of the time (the program
+    # tests, two shards, start first).
     in_background win32 "$root/vm/run" -c 2 -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$' -j 2
+      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$' -j 3
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
     in_background msi env -u WINEPREFIX ctest --preset win32 -R '^msi$'
