@@ -17,7 +17,7 @@ if [ -n "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
   mkdir -p "$tmp"
   exec 9> "$tmp.lock"
   flock 9
-  rm -rf "${tmp:?}"/* "${tmp:?}"/.[!.]*
+  rm -rf "${tmp:?}"/*
   trap 'rm -rf "${tmp:?}"/*' EXIT
 else
   tmp=$(mktemp -d)

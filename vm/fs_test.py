@@ -20,6 +20,7 @@ emulated PCs of ./mk test run one each, side by side). With 'bench' it times one
 shared folders of 1,000, 10,000 and 50,000 entries instead.
 """
 
+import concurrent.futures
 import datetime
 import errno
 import os
@@ -723,22 +724,8 @@ def main():
     if any(place.shared for place in places):
         sh("tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "2ms")
     # The shares take longest: they go first.
-    waiting = sorted(places, key=lambda place: not place.shared)
-    taking = threading.Lock()
-
-    def tester():
-        while True:
-            with taking:
-                if not waiting:
-                    return
-                place = waiting.pop(0)
-            test(place)
-
-    testers = [threading.Thread(target=tester) for _ in range(AT_A_TIME)]
-    for thread in testers:
-        thread.start()
-    for thread in testers:
-        thread.join()
+    with concurrent.futures.ThreadPoolExecutor(AT_A_TIME) as testers:
+        list(testers.map(test, sorted(places, key=lambda place: not place.shared)))
     print(f"{passed} passed, {failed} failed")
     return 1 if failed else 0
 

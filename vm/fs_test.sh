@@ -32,8 +32,7 @@ case " $* " in
   *" smb "*) modules="$smb_modules sch_netem" ;;
   *) modules="$local_modules $nfs_modules $smb_modules sch_netem" ;;
 esac
-status=0
+# Not exec'd: the trap removes the job's folder when the guest is done.
 "$here/run" -n -t 1800 -C "$work" \
   -m "loop crc32c_generic ext4 vfat nls_utf8 nls_cp437 $modules" \
-  python3 "$work/fs_test.py" "$work/$(basename "$program")" "$@" || status=$?
-exit $status
+  python3 "$work/fs_test.py" "$work/$(basename "$program")" "$@"
