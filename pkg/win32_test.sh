@@ -15,11 +15,19 @@ fail() { echo "win32_test: $*" >&2; exit 1; }
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 own=$(mktemp -d)
-# (A persistent server, wineserver -p, would save some seconds in the
-# emulated PC, but a Wine program that is its very first client hangs there.)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
 # shellcheck source=pkg/wine_prefix.sh
 . "$root/pkg/wine_prefix.sh"
 use_64bit_prefix "$own" || exit 1
+# One Wine session for the whole suite, begun here with none of the tests'
+# output attached. The first program of a session starts the session's own
+# processes (services, explorer), which keep its output open until the
+# session ends; ctest waits for the end of a test's output, so the test that
+# began a session took its place in "ctest -j" until the last Wine program
+# of all had ended. The server persists, so no test waits for a new session
+# either (half a minute in the emulated PC).
+wineserver -p < /dev/null > /dev/null 2>&1
+wine cmd /c exit < /dev/null > "$own/session.log" 2>&1 ||
+  { cat "$own/session.log" >&2; fail "cannot begin a Wine session"; }
 cd "$root"
 ctest --preset win32 "$@"
