@@ -225,9 +225,12 @@ def staged(place):
 
     # The other client replaces the placeholder after it was made, before
     # the check (which a cache must not answer), or before the rename,
-    # which then fails: its file stays, and so does stempix's.
-    for when, fault in (("before the check", ["statx:delay_enter=1500000:when=1",
-                                              "newfstatat:delay_enter=1500000:when=1"]),
+    # which then fails: its file stays, and so does stempix's. The check
+    # waits longer: the other client sees the placeholder only once its
+    # cache of the folder has expired (a second on SMB, later on a loaded
+    # host), and its file must come before the check, not after it.
+    for when, fault in (("before the check", ["statx:delay_enter=4000000:when=1",
+                                              "newfstatat:delay_enter=4000000:when=1"]),
                         ("before a failing rename",
                          ["renameat:delay_enter=1500000:error=EIO:when=1"]),
                         ("before a stop", ["renameat:delay_enter=1500000:error=EINTR"
