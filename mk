@@ -153,7 +153,7 @@ test_all() {
     # Two processors there: once the steps here are done, this suite is
     # the last, and has both cores of the host. Three tests at a time keep
     # both busy, as two left them idle a third of the time (the program
-    # tests, two shards, start first).
+    # tests, in four parts, start first).
     in_background win32 "$root/vm/run" -c 2 -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$' -j 3
     win32_pid=$started

@@ -67,6 +67,9 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
   add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh package
                             ${msi} ${older_msi} ${CMAKE_BINARY_DIR}/stempix.ico)
   add_test(NAME msi_run COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh run ${msi})
+  # Among the first to start (see the program tests' parts below): in an
+  # emulated PC it takes nearly as long as one of them.
+  set_tests_properties(msi_run PROPERTIES COST 900)
 endif()
 
 # A cross build without an emulator runs no program.
@@ -158,11 +161,38 @@ endif()
 
 if(CMAKE_CROSSCOMPILING)
   # Each test run starts the emulator, so each program is one test; the
-  # program tests, by far the longest, are two halves (GoogleTest's shards),
-  # which start first and run side by side where ctest runs tests so.
-  add_test(NAME unit COMMAND stempix_unit_tests)
+  # program tests, by far the longest, are four parts, which start first
+  # and run side by side where ctest runs tests so: the two longest tests
+  # each alone, and the rest in two halves (GoogleTest's shards). The
+  # halves alone kept one of the two longest each, and the half with the
+  # command-line test ran on alone for a minute in the emulated PC.
+  # Each runs through pkg/whole_output.sh, which waits for the program
+  # alone, not for what Wine started from it.
+  set(run ${CMAKE_SOURCE_DIR}/pkg/whole_output.sh
+          ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME unit COMMAND ${run} $<TARGET_FILE:stempix_unit_tests>)
+  set(longest
+    "command_line CommandLineWindowsTest.ArgumentsAsWindowsReadsThem 950"
+    "concurrent ProgramTest.ConcurrentRunsNeverLoseOrReplaceAFile 700")
+  set(filters "")
+  foreach(part IN LISTS longest)
+    separate_arguments(part)
+    list(GET part 0 name)
+    list(GET part 1 filter)
+    list(GET part 2 cost)
+    add_test(NAME program_${name}
+             COMMAND ${run} $<TARGET_FILE:stempix_program_tests>
+                     --gtest_filter=${filter})
+    # A renamed test would leave the part with none.
+    set_tests_properties(program_${name} PROPERTIES COST ${cost}
+                         FAIL_REGULAR_EXPRESSION "Running 0 tests")
+    list(APPEND filters ${filter})
+  endforeach()
+  string(JOIN ":" others ${filters})
   foreach(shard 0 1)
-    add_test(NAME program_${shard} COMMAND stempix_program_tests)
+    add_test(NAME program_${shard}
+             COMMAND ${run} $<TARGET_FILE:stempix_program_tests>
+                     --gtest_filter=-${others})
     set_tests_properties(program_${shard} PROPERTIES COST 1000 ENVIRONMENT
       "GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
   endforeach()
