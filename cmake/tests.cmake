@@ -166,11 +166,12 @@ if(CMAKE_CROSSCOMPILING)
   # each alone, and the rest in two halves (GoogleTest's shards). The
   # halves alone kept one of the two longest each, and the half with the
   # command-line test ran on alone for a minute in the emulated PC.
-  # Each runs through pkg/whole_output.sh, which waits for the program
-  # alone, not for what Wine started from it.
-  set(run ${CMAKE_SOURCE_DIR}/pkg/whole_output.sh
-          ${CMAKE_CROSSCOMPILING_EMULATOR})
-  add_test(NAME unit COMMAND ${run} $<TARGET_FILE:stempix_unit_tests>)
+  # Both programs run through pkg/whole_output.sh, which waits for the
+  # program alone, not for what Wine started from it.
+  set_property(TARGET stempix_unit_tests stempix_program_tests
+    PROPERTY CROSSCOMPILING_EMULATOR
+    ${CMAKE_SOURCE_DIR}/pkg/whole_output.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+  add_test(NAME unit COMMAND stempix_unit_tests)
   set(longest
     "command_line CommandLineWindowsTest.ArgumentsAsWindowsReadsThem 950"
     "concurrent ProgramTest.ConcurrentRunsNeverLoseOrReplaceAFile 700")
@@ -181,8 +182,7 @@ if(CMAKE_CROSSCOMPILING)
     list(GET part 1 filter)
     list(GET part 2 cost)
     add_test(NAME program_${name}
-             COMMAND ${run} $<TARGET_FILE:stempix_program_tests>
-                     --gtest_filter=${filter})
+             COMMAND stempix_program_tests --gtest_filter=${filter})
     # A renamed test would leave the part with none.
     set_tests_properties(program_${name} PROPERTIES COST ${cost}
                          FAIL_REGULAR_EXPRESSION "Running 0 tests")
@@ -191,8 +191,7 @@ if(CMAKE_CROSSCOMPILING)
   string(JOIN ":" others ${filters})
   foreach(shard 0 1)
     add_test(NAME program_${shard}
-             COMMAND ${run} $<TARGET_FILE:stempix_program_tests>
-                     --gtest_filter=-${others})
+             COMMAND stempix_program_tests --gtest_filter=-${others})
     set_tests_properties(program_${shard} PROPERTIES COST 1000 ENVIRONMENT
       "GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
   endforeach()
