@@ -298,16 +298,18 @@ TEST_F(ProgramTest, OutputFailuresAreReportedOnStandardError) {
 }
 
 TEST_F(ProgramTest, AnOutputThatTakesNothingEndsTheRun) {
-  // The run ends by itself after its wait for the output, within a bound
-  // beyond what a run that writes the same usage takes here: starting the
-  // program takes seconds on a loaded emulated PC.
+  // The run ends by itself after its wait for the output instead of waiting
+  // for ever. The bound lies well beyond that wait and beyond what a run
+  // that writes the same usage takes here: starting the program takes
+  // seconds on a loaded emulated PC, and a run beside busy emulated PCs
+  // under nice has taken 10 s where the usual run took half a second.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point started = Clock::now();
   EXPECT_EQ(Run({}).exit_code, 0);
   const Clock::duration usual = Clock::now() - started;
   const Clock::time_point before = Clock::now();
   const ProcessResult result = Run({}, StdoutMode::kStalled);
-  EXPECT_LE(Clock::now() - before, 2 * usual + std::chrono::seconds(8));
+  EXPECT_LE(Clock::now() - before, 2 * usual + std::chrono::seconds(30));
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_EQ(result.err,
             "stempix: Schreiben auf die Standardausgabe fehlgeschlagen: die "
