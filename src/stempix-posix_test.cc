@@ -97,13 +97,23 @@ TEST_F(ProgramTest, WhatAStoppedRunLeftIsNamedByTheNextRun) {
   // without permissions, under the new name.
   Empty();
   Write("h.txt", "MINE");
+  std::vector<std::string> placeholders;
   for (const std::string& stamp : StampsBetween(Now(), Now() + 10, false)) {
-    Write("h" + stamp + ".txt", "");
-    fs::permissions(Path("h" + stamp + ".txt"), fs::perms::none);
+    placeholders.push_back("h" + stamp + ".txt");
+    Write(placeholders.back(), "");
+    fs::permissions(Path(placeholders.back()), fs::perms::none);
   }
-  before = Tree();
   says(Run({"h.txt"}), "Platzhalter");
-  EXPECT_EQ(Tree(), before);
+  // Only root may read them: their permissions and size show that they
+  // stayed as they were.
+  std::map<std::string, std::string> left = {{"h.txt", "MINE"}};
+  for (const std::string& name : placeholders) {
+    EXPECT_EQ(fs::status(Path(name)).permissions(), fs::perms::none) << name;
+    EXPECT_EQ(fs::file_size(Path(name)), 0u) << name;
+    fs::permissions(Path(name), fs::perms::owner_read);
+    left[name] = "";
+  }
+  EXPECT_EQ(Tree(), left);
 }
 
 TEST_F(ProgramTest, StampFollowsTheLocalTimeZone) {
@@ -176,6 +186,12 @@ class FuseTest : public ProgramTest {
     ProgramTest::TearDown();
   }
 
+  // The mounting tools of a user other than root lie outside their PATH
+  // (mkfs.fat in /usr/sbin), so each shell command here looks there too.
+  static std::string WithSbin(const std::string& command) {
+    return "PATH=\"$PATH:/usr/sbin:/sbin\"; export PATH; " + command;
+  }
+
   // Why mounting with |tools| cannot work here, or "" when it may.
   static std::string CannotMount(std::string tools) {
     if (access("/dev/fuse", R_OK | W_OK) != 0)
@@ -184,7 +200,8 @@ class FuseTest : public ProgramTest {
     for (std::size_t start = 0; start < tools.size();) {
       const std::size_t end = std::min(tools.find(' ', start), tools.size());
       const std::string tool = tools.substr(start, end - start);
-      if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
+      if (std::system(WithSbin("command -v " + tool + " >/dev/null").c_str()) !=
+          0)
         return "mounting needs " + tool;
       start = end + 1;
     }
@@ -194,7 +211,7 @@ class FuseTest : public ProgramTest {
   // Runs |command|, which mounts the folder "mnt"; true when it did. The
   // mount is taken down after the test.
   bool Mount(const std::string& command) {
-    if (std::system(("(" + command + ") >/dev/null 2>&1").c_str()) != 0)
+    if (std::system(WithSbin("(" + command + ") >/dev/null 2>&1").c_str()) != 0)
       return false;
     mounted_ = Path("mnt");
     return true;

@@ -96,6 +96,10 @@ std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
   if (pid == 0) {
     if (chdir(options.directory.c_str()) != 0) _exit(127);
     if (!options.tz.empty()) setenv("TZ", options.tz.c_str(), 1);
+    // Names outside ASCII are expected as they are, whatever locale the
+    // tests were started in (none, under "su -"); a test that wants another
+    // sets it through its wrapper.
+    setenv("LC_ALL", "C.UTF-8", 1);
     if (options.unprivileged && getuid() == 0 &&
         (setgid(65534) != 0 || setuid(65534) != 0))
       _exit(127);
