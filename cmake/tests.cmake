@@ -195,6 +195,12 @@ if(CMAKE_CROSSCOMPILING)
     set_tests_properties(program_${shard} PROPERTIES COST 1000 ENVIRONMENT
       "GTEST_TOTAL_SHARDS=2;GTEST_SHARD_INDEX=${shard}")
   endforeach()
+  # Wine gives the Linux side a file's name in the locale's character set:
+  # without a UTF-8 locale (none at all under "su -"), a name outside ASCII
+  # cannot be made or found. Every test that runs Wine has one.
+  get_property(wine_tests DIRECTORY PROPERTY TESTS)
+  set_tests_properties(${wine_tests} PROPERTIES ENVIRONMENT_MODIFICATION
+                       "LC_ALL=set:C.UTF-8")
 else()
   include(GoogleTest)
   gtest_discover_tests(stempix_unit_tests)
