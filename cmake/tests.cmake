@@ -70,6 +70,9 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
   # Among the first to start (see the program tests' parts below): in an
   # emulated PC it takes nearly as long as one of them.
   set_tests_properties(msi_run PROPERTIES COST 900)
+  # Both install the same product, into the suite's prefix where they share
+  # one: side by side, each would find the other's installation.
+  set_tests_properties(msi msi_run PROPERTIES RESOURCE_LOCK installed_product)
 endif()
 
 # A cross build without an emulator runs no program.
