@@ -4,6 +4,10 @@
 
 # Building the native program.
 BUILD="cmake ninja-build g++ libc6-dev libunistring-dev"
+# The quick tier (./mk check): the build, GoogleTest, strace for the fault
+# tests, and ccache, which keeps a rebuild short. ./mk check installs
+# nothing; it names what is missing.
+CHECK="$BUILD libgtest-dev strace ccache"
 # What the release build reads: the compilers, the C and C++ libraries that
 # are linked in statically, CMake and CPack, Python for the icon, dpkg for
 # the .deb's metadata, wixl and msitools for the Windows installer, and
