@@ -14,10 +14,14 @@ CHECK="$BUILD libgtest-dev strace ccache"
 # faketime, which dates the installer by the release, not by the clock.
 BUILT_WITH="$BUILD g++-mingw-w64-i686 python3 dpkg-dev wixl msitools faketime"
 RELEASE="$BUILT_WITH file git"
+# The tests. The file systems' suite's servers and mount helpers (samba,
+# nfs-kernel-server, rpcbind, cifs-utils) are not here: installed, they
+# would enable and start their services on this machine. vm/fs_test.sh has
+# Debian's packages unpacked into the emulated PC instead (vm/run -p).
 TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
   fuse3 fusefat dosfstools qemu-system-x86 busybox-static
-  nfs-kernel-server rpcbind samba cifs-utils e2fsprogs xfsprogs btrfs-progs
+  e2fsprogs xfsprogs btrfs-progs
   exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.

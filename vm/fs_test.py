@@ -603,6 +603,15 @@ def serve_nfs(export):
     for name in ("etab", "rmtab"):
         open(f"/var/lib/nfs/{name}", "a").close()
     sh("mount", "-t", "nfsd", "nfsd", "/proc/fs/nfsd")
+    # What the packages' maintainer scripts make: rpcbind's user, which it
+    # leaves root for, and the exports file that exportfs reads. Where the
+    # host has not installed them, they are only unpacked here (vm/run -p),
+    # and /etc is then writable.
+    if sh("getent", "passwd", "_rpc", check=False).returncode != 0:
+        sh("useradd", "--system", "--no-create-home", "--home-dir", "/run/rpcbind",
+           "--shell", "/usr/sbin/nologin", "_rpc")
+    if not os.path.exists("/etc/exports"):
+        open("/etc/exports", "a").close()
     sh("rpcbind", "-w")
     sh("exportfs", "-o", "rw,sync,no_root_squash,no_subtree_check,insecure,fsid=1",
        f"127.0.0.1:{export}")
