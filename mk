@@ -4,6 +4,7 @@
 # presets (CMakePresets.json).
 #
 #   ./mk run NAME [/time]     build stempix and run it, here, on NAME
+#   ./mk check                the quick tier: build, unit, program and fault tests
 #   ./mk test                 build and run every test
 #   ./mk release              build the release files into build/packages
 #   ./mk bench                time stempix against mv -n and the shell
@@ -11,19 +12,24 @@
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)
 
-# BUILD, RELEASE, TEST and BENCH: the packages of each task.
+# BUILD, CHECK, RELEASE, TEST and BENCH: the packages of each task.
 # shellcheck source=pkg/packages.sh
 . "$root/pkg/packages.sh"
 
-# Installs the Debian packages that are missing: as root, else through sudo,
-# else it says what to install and stops. apt-get update runs only when
-# something is missing.
-need() {
+# Sets $missing to those of the Debian packages that are not installed.
+find_missing() {
   missing=
   for package in "$@"; do
     dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null |
       grep -q 'ok installed' || missing="$missing $package"
   done
+}
+
+# Installs the Debian packages that are missing: as root, else through sudo,
+# else it says what to install and stops. apt-get update runs only when
+# something is missing.
+need() {
+  find_missing "$@"
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" = 0 ]; then
     sudo=
@@ -46,6 +52,14 @@ need() {
 }
 
 workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
+
+# The test builds compile through ccache (~/.cache/ccache), so that a
+# later run, from this clone or another, compiles only what changed.
+use_ccache() {
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+}
 
 # Runs a step, noting its wall and CPU time (its processes' together) in
 # build/times/NAME for the table at the end: timed NAME COMMAND... Steps run
@@ -110,11 +124,7 @@ test_all() {
       rm -rf "$win64_prefix"; }' EXIT
   cd "$root"
   rm -rf "$root/build/times"
-  # The test builds compile through ccache (~/.cache/ccache), so that a
-  # later run, from this clone or another, compiles only what changed.
-  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+  use_ccache
   began=$(date +%s)
   # The file systems' suite (see vm/fs_test.py) is the longest step: it
   # starts first, as soon as the program is built, in three emulated PCs
@@ -137,6 +147,9 @@ test_all() {
       "$root/vm/fs_test.sh" "$root/build/default/stempix" 30 "$group"
     fs_pids="$fs_pids $started"
   done
+  # The quick tier's tests (./mk check) first, so that a plain fault ends
+  # the run, and the emulated PCs with it, before anything else is built.
+  timed check ctest --preset check
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
   # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
@@ -166,7 +179,9 @@ test_all() {
   in_background release env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR \
     -u CCACHE_SLOPPINESS "$root/pkg/release_test.sh"
   release_pid=$started
-  timed native ctest --preset default
+  # What the quick tier leaves out of the native build's tests: the
+  # installed files and the .deb.
+  timed package ctest --preset package
   # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the
   # sanitizer's: much of either is waiting for processes.
   win64_prefix=$(mktemp -d)
@@ -198,6 +213,18 @@ case $task in
     need $BUILD
     workflow program >&2
     exec "$root/build/program/stempix" "$@"
+    ;;
+  check)
+    [ $# = 0 ] || { echo "usage: ./mk check" >&2; exit 2; }
+    # Never installs, so needs no root: names what is missing and stops.
+    find_missing $CHECK
+    [ -z "$missing" ] || {
+      echo "mk: missing:$missing - install them (apt-get install$missing)," \
+        "or run ./mk test once, which does" >&2
+      exit 1
+    }
+    use_ccache
+    workflow check
     ;;
   test)
     [ $# = 0 ] || { echo "usage: ./mk test" >&2; exit 2; }

@@ -25,6 +25,9 @@ elseif(NOT WIN32)
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
                             ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
                             ${STEMPIX_SUMMARY_ASCII} ${STEMPIX_COMPANY})
+  # Checks of what a release ships: they need the release's tools (cpack,
+  # lintian, groff, mandoc), which the quick tier (./mk check) leaves out.
+  set_tests_properties(install deb PROPERTIES LABELS package)
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The zip ships the 32-bit build.
   add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh
@@ -206,6 +209,6 @@ if(CMAKE_CROSSCOMPILING)
                        "LC_ALL=set:C.UTF-8")
 else()
   include(GoogleTest)
-  gtest_discover_tests(stempix_unit_tests)
-  gtest_discover_tests(stempix_program_tests)
+  gtest_discover_tests(stempix_unit_tests PROPERTIES LABELS unit)
+  gtest_discover_tests(stempix_program_tests PROPERTIES LABELS program)
 endif()

@@ -28,7 +28,7 @@ echo "Source-Date-Epoch: $(git log -1 --format=%ct)"
 echo "Build-Architecture: $(dpkg --print-architecture)"
 echo "Build-Origin: $(. /etc/os-release && echo "$PRETTY_NAME")"
 echo "Checksums-Sha256:"
-(cd build/packages && for file in *.deb *.zip; do
+(cd build/packages && for file in *.deb *.zip *.msi; do
   echo " $(sha256sum "$file" | cut -d' ' -f1) $(wc -c < "$file") $file"
 done)
 echo "Installed-Build-Depends:"

@@ -57,6 +57,12 @@ cmp "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" || {
   diff "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" >&2
   fail "two builds of the same commit differ"
 }
+# stempix.buildinfo names each released file with the sum in SHA256SUMS.
+buildinfo=$tmp/first/build/packages/stempix.buildinfo
+while read -r sum file; do
+  grep -qxF " $sum $(wc -c < "$packages/$file") $file" "$buildinfo" ||
+    fail "stempix.buildinfo lacks the sum of $file"
+done < "$sums"
 grep -q '^Installed-Build-Depends:' "$tmp/first/build/packages/stempix.buildinfo" &&
   grep -q '^ libc6-dev:amd64 (= ' "$tmp/first/build/packages/stempix.buildinfo" ||
   fail "stempix.buildinfo does not name the compilers' versions"

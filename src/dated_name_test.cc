@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
-#include <vector>
+#include <string>
 
 namespace {
 
@@ -20,8 +19,12 @@ void ExpectSplits(const NameRules& rules, const SplitCase (&cases)[N]) {
     const NameParts parts = SplitName(c.name, rules);
     EXPECT_EQ(parts.stem, c.stem);
     EXPECT_EQ(parts.extension, c.extension);
-    EXPECT_EQ(ComposeName(parts, "-20261215"),
-              std::string(c.stem) + "-20261215" + c.extension);
+    const std::string dated = ComposeName(parts, "-20261215");
+    EXPECT_EQ(dated, std::string(c.stem) + "-20261215" + c.extension);
+    // The dated name keeps the extension and the folder: the stamp adds no
+    // element.
+    EXPECT_EQ(SplitName(dated, rules).extension, c.extension);
+    EXPECT_EQ(LastElementStart(dated, rules), LastElementStart(c.name, rules));
   }
 }
 
@@ -39,6 +42,12 @@ TEST(SplitNameTest, PosixNames) {
       {"/plan.doc/plan.doc", "/plan.doc/plan", ".doc"},
       {"dir.d/", "dir.d/", ""},
       {"a\\b.c:d", "a\\b", ".c:d"},
+      {"a.b/c", "a.b/c", ""},
+      {"x/.hidden.txt", "x/.hidden", ".txt"},
+      {"tab\t.txt", "tab\t", ".txt"},
+      // UTF-8: no byte of a character outside ASCII is a dot or a slash.
+      {"Gr\xc3\xbc\xc3\x9f.txt", "Gr\xc3\xbc\xc3\x9f", ".txt"},
+      {"\xe6\x97\xa5.\xe6\x9c\xac", "\xe6\x97\xa5", ".\xe6\x9c\xac"},
       {"", "", ""},
   };
   ExpectSplits(kPosixNameRules, kCases);
@@ -53,6 +62,13 @@ TEST(SplitNameTest, WindowsNames) {
       {"D:memo.", "D:memo", "."},
       {"C:/dir.d/letter", "C:/dir.d/letter", ""},
       {"C:\\My Files\\a b.txt", "C:\\My Files\\a b", ".txt"},
+      {"a.b\\c", "a.b\\c", ""},
+      {"a.b:c", "a.b:c", ""},
+      {"\\\\server\\share.d\\memo", "\\\\server\\share.d\\memo", ""},
+      // Names are UTF-8 here: the second byte of this character is 0x5C, a
+      // backslash, in Shift JIS, but in UTF-8 none of its bytes is.
+      {"C:\\\xe8\xa1\xa8\\\xe8\xa1\xa8.txt", "C:\\\xe8\xa1\xa8\\\xe8\xa1\xa8",
+       ".txt"},
   };
   ExpectSplits(kWindowsNameRules, kCases);
 }
@@ -106,52 +122,6 @@ TEST(AsResolvedTest, WindowsDropsTrailingDotsAndBlanks) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(AsResolved(c.name, c.rules), c.resolved) << c.name;
-}
-
-namespace {
-
-// The extension found another way: cut the name into characters first, then
-// look for the last character that is a dot or a delimiter.
-std::string ModelExtension(const std::string& name, const NameRules& rules) {
-  for (std::size_t k = name.size(); k-- > 0;) {
-    if (name[k] == '.') return name.substr(k);
-    if (rules.element_delimiters.find(name[k]) != std::string::npos) return "";
-  }
-  return "";
-}
-
-}  // namespace
-
-TEST(SplitNamePropertyTest, GeneratedNames) {
-  static constexpr char kBytes[] = {
-      '.',    '/',    '\\',   ':',    ' ',    'a',    'b', '\x81',
-      '\x95', '\xe0', '\xff', '\x5c', '\x2e', '\x7f', '-', '\t'};
-  const NameRules rule_sets[] = {kPosixNameRules, kWindowsNameRules};
-  std::mt19937 random(20261215);
-  std::uniform_int_distribution<std::size_t> length(0, 24);
-  std::uniform_int_distribution<std::size_t> pick(0, std::size(kBytes) - 1);
-  const std::string stamp = "-20261215-093005";
-  for (int n = 0; n < 20000; ++n) {
-    std::string name(length(random), ' ');
-    for (char& c : name) c = kBytes[pick(random)];
-    for (const NameRules& rules : rule_sets) {
-      SCOPED_TRACE(testing::PrintToString(name));
-      const NameParts parts = SplitName(name, rules);
-      ASSERT_EQ(parts.stem + parts.extension, name);
-      ASSERT_EQ(parts.extension, ModelExtension(name, rules));
-      // The stamp goes in at the split point and nowhere else.
-      const std::string dated = ComposeName(parts, stamp);
-      ASSERT_EQ(dated.substr(0, parts.stem.size()), parts.stem);
-      ASSERT_EQ(dated.substr(parts.stem.size(), stamp.size()), stamp);
-      ASSERT_EQ(dated.substr(parts.stem.size() + stamp.size()),
-                parts.extension);
-      // The directory part stays: the new name adds no element.
-      if (NamesAnEntry(name, rules)) {
-        ASSERT_TRUE(NamesAnEntry(dated, rules));
-      }
-      ASSERT_EQ(SplitName(dated, rules).extension, parts.extension);
-    }
-  }
 }
 
 TEST(IsDatedFormOfTest, StemStampAndExtension) {

@@ -116,6 +116,18 @@ def stamp():
     return datetime.datetime.now().strftime("-%Y%m%d")
 
 
+def as_of(day, tree, err=""):
+    """What a step left (the server's tree, stempix's messages), with the
+    stamp of a day that began during the step, read now, spelled as the
+    stamp of day, read before it: stempix read its clock in between, so
+    either day is right. Each step reads the day before it runs."""
+    today = stamp()
+    if today == day:
+        return tree, err
+    return ({name.replace(today, day): content for name, content in tree.items()},
+            err.replace(today, day))
+
+
 def run(place, args, faults=(), watched=()):
     """Runs stempix in place.a; with faults, under strace. A staged run on a
     local file system takes the way of the shares: its atomic rename is
@@ -182,15 +194,17 @@ def plain(place):
     write(os.path.join(place.a, "d.d", "inside"), "IN")
     day = stamp()
     codes = [finish(run(place, [name]))[0] for name in ("f.txt", "d.d")]
+    tree, _ = as_of(day, place.tree())
     expected = {f"f{day}.txt": "MINE", f"d{day}.d": "<dir>", f"d{day}.d/inside": "IN"}
-    report(codes == [0, 0] and place.tree() == expected,
-           f"{place.name}: renames a file and a folder", f"{codes} {place.tree()}")
+    report(codes == [0, 0] and tree == expected,
+           f"{place.name}: renames a file and a folder", f"{codes} {tree}")
 
     write(os.path.join(place.a, "f.txt"), "NEW")
     code, err = finish(run(place, ["f.txt"]))
+    tree, err = as_of(day, place.tree(), err)
     expected[f"f.txt"] = "NEW"
-    report(code == 2 and "bereits vergeben" in err and place.tree() == expected,
-           f"{place.name}: never replaces a taken name", f"{code} {err} {place.tree()}")
+    report(code == 2 and "bereits vergeben" in err and tree == expected,
+           f"{place.name}: never replaces a taken name", f"{code} {err} {tree}")
 
 
 # Staged: stempix pauses at one step while the other client acts on mount
@@ -203,12 +217,11 @@ FORCED = "renameat2:error=EINVAL"
 
 
 def staged(place):
-    day = stamp()
-    new = f"f{day}.txt"
-
     # Another client creates the new name while stempix is about to take
     # it: by the link, or by the placeholder.
     for way in ("link", "placeholder") if place.link_way else ("placeholder",):
+        day = stamp()
+        new = f"f{day}.txt"
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         faults = ["linkat:delay_enter=1500000", "openat:delay_enter=1500000:when=1"]
@@ -218,7 +231,7 @@ def staged(place):
         time.sleep(0.7)
         created = exclusive_create(os.path.join(place.b, new), "COMP")
         code, err = finish(process)
-        tree = place.tree()
+        tree, err = as_of(day, place.tree(), err)
         report(created and code == 2 and tree == {"f.txt": "MINE", new: "COMP"},
                f"{place.name}: {way}: an exclusive create of the new name "
                "meanwhile wins and stays", f"{created} {code} {err} {tree}")
@@ -235,6 +248,8 @@ def staged(place):
                          ["renameat:delay_enter=1500000:error=EIO:when=1"]),
                         ("before a stop", ["renameat:delay_enter=1500000:error=EINTR"
                                            ":signal=TERM:when=1"])):
+        day = stamp()
+        new = f"f{day}.txt"
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         process = run(place, ["f.txt"], [NO_LINKS, *fault], [new])
@@ -245,7 +260,7 @@ def staged(place):
         time.sleep(0.3)
         replace_with(place, new, "COMP")
         code, err = finish(process)
-        tree = place.tree()
+        tree, err = as_of(day, place.tree(), err)
         theirs_kept = "COMP" in tree.values()
         mine_kept = "MINE" in tree.values()
         told = all(n in err for n in leftovers(tree))
@@ -256,6 +271,8 @@ def staged(place):
     # The other client replaces the placeholder and moves the old file
     # away before the rename: the rename finds no file, and the other
     # client's file is not lost.
+    day = stamp()
+    new = f"f{day}.txt"
     place.fresh()
     write(os.path.join(place.a, "f.txt"), "MINE")
     process = run(place, ["f.txt"], [NO_LINKS, "renameat:delay_enter=1500000:when=1"],
@@ -265,7 +282,7 @@ def staged(place):
         replace_with(place, new, "COMP")
         os.rename(os.path.join(place.b, "f.txt"), os.path.join(place.b, "f.moved"))
     code, err = finish(process)
-    tree = place.tree()
+    tree, err = as_of(day, place.tree(), err)
     # Without hard links the other client's file cannot be put back without
     # a risk of replacing: it stays aside, and the message names it.
     aside = [n for n in leftovers(tree) if tree[n] == "COMP" and n in err]
@@ -277,13 +294,14 @@ def staged(place):
 
     # A folder renamed while the other client creates a file under its new
     # name: the file stays, and the reason is that the name is taken.
+    day = stamp()
     place.fresh()
     os.mkdir(os.path.join(place.a, "d.d"))
     process = run(place, ["d.d"], ["renameat:delay_enter=1500000:when=1"], ["d.d"])
     time.sleep(0.7)
     created = exclusive_create(os.path.join(place.b, f"d{day}.d"), "COMP")
     code, err = finish(process)
-    tree = place.tree()
+    tree, err = as_of(day, place.tree(), err)
     report(created and code == 2 and "bereits vergeben" in err
            and tree == {"d.d": "<dir>", f"d{day}.d": "COMP"},
            f"{place.name}: a file created under a folder's new name meanwhile "
@@ -293,6 +311,8 @@ def staged(place):
         return
     # The other client saves a new version over the old name after the
     # link: it stays under the old name, the file as it was under the new.
+    day = stamp()
+    new = f"f{day}.txt"
     place.fresh()
     write(os.path.join(place.a, "f.txt"), "MINE")
     process = run(place, ["f.txt"], ["renameat:delay_enter=1500000:when=1"], ["f.txt"])
@@ -300,7 +320,7 @@ def staged(place):
         time.sleep(0.3)
         replace_with(place, "f.txt", "SAVED")
     code, err = finish(process)
-    tree = place.tree()
+    tree, err = as_of(day, place.tree(), err)
     report(code == 0 and "SAVED" in tree.values() and new in tree
            and set(tree) <= {new, "f.txt"},
            f"{place.name}: a version saved over the old name after the link stays",
@@ -313,8 +333,9 @@ def staged(place):
 def other_links(place):
     if not place.link_way:
         return
-    new = f"f{stamp()}.txt"
     for change in ("adds", "removes"):
+        day = stamp()
+        new = f"f{day}.txt"
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         if change == "removes":
@@ -328,7 +349,7 @@ def other_links(place):
             else:
                 os.unlink(os.path.join(place.b, "h.txt"))
         code, err = finish(process)
-        tree = place.tree()
+        tree, err = as_of(day, place.tree(), err)
         expected = {new: "MINE", "h.txt": "MINE"} if change == "adds" else {new: "MINE"}
         report(code == 0 and tree == expected,
                f"{place.name}: another client {change} a hard link during the "
@@ -361,39 +382,43 @@ def await_tree(place, ready, seconds=20):
 # then the same command once more, which must change nothing and say what
 # the killed run left.
 def killed(place):
-    new = f"f{stamp()}.txt"
-    steps = []
-    if place.link_way:
-        steps += [
-            ("the link way, after the link",
-             ["renameat:delay_enter=5000000:when=1"], ["f.txt"],
+    def steps(new):
+        found = []
+        if place.link_way:
+            found += [
+                ("the link way, after the link",
+                 ["renameat:delay_enter=5000000:when=1"], ["f.txt"],
+                 lambda t: new in t,
+                 lambda t, err: t == {"f.txt": "MINE", new: "MINE"}
+                 and "derselben Datei" in err),
+                ("the link way, after the old name went aside",
+                 ["unlinkat:delay_enter=5000000:when=1"], [],
+                 lambda t: "f.txt" not in t and leftovers(t),
+                 lambda t, err: set(t) == {new, *leftovers(t)} and len(leftovers(t)) == 1
+                 and set(t.values()) == {"MINE"} and leftovers(t)[0] in err
+                 and new in err)]
+        found.append(
+            ("the placeholder way, after the reservation",
+             [NO_LINKS, "renameat:delay_enter=5000000:when=1"], [new],
              lambda t: new in t,
-             lambda t, err: t == {"f.txt": "MINE", new: "MINE"}
-             and "derselben Datei" in err),
-            ("the link way, after the old name went aside",
-             ["unlinkat:delay_enter=5000000:when=1"], [],
-             lambda t: "f.txt" not in t and leftovers(t),
-             lambda t, err: set(t) == {new, *leftovers(t)} and len(leftovers(t)) == 1
-             and set(t.values()) == {"MINE"} and leftovers(t)[0] in err
-             and new in err)]
-    steps.append(
-        ("the placeholder way, after the reservation",
-         [NO_LINKS, "renameat:delay_enter=5000000:when=1"], [new],
-         lambda t: new in t,
-         lambda t, err: t == {"f.txt": "MINE", new: ""}
-         and ("Platzhalter" in err or not place.modes)))
-    for what, faults, watched, ready, fine in steps:
+             lambda t, err: t == {"f.txt": "MINE", new: ""}
+             and ("Platzhalter" in err or not place.modes)))
+        return found
+
+    for step in range(len(steps(""))):
+        day = stamp()
+        what, faults, watched, ready, fine = steps(f"f{day}.txt")[step]
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         process = run(place, ["f.txt"], faults, watched)
-        reached = await_tree(place, ready)
+        reached = await_tree(place, lambda t: ready(as_of(day, t)[0]))
         for child in children_of(process.pid):
             os.kill(child, signal.SIGKILL)
         # strace, holding the dead child's call, would wait out its delay.
         process.kill()
         finish(process)
         code, err = finish(run(place, ["f.txt"], [FORCED]))
-        tree = place.tree()
+        tree, err = as_of(day, place.tree(), err)
         report(reached is not None and code == 2 and fine(tree, err),
                f"{place.name}: killed in {what}: a second run changes nothing "
                "and names what is left", f"{reached} {code} {err} {tree}")
@@ -406,14 +431,15 @@ def killed(place):
 def held_open(place):
     if not place.link_way:
         return
-    new = f"f{stamp()}.txt"
+    day = stamp()
+    new = f"f{day}.txt"
     place.fresh()
     write(os.path.join(place.a, "f.txt"), "MINE")
     with open(os.path.join(place.a, "f.txt")) as held:
         code, err = finish(run(place, ["f.txt"]))
-        during = place.tree()
+        during, err = as_of(day, place.tree(), err)
         held.read()
-    after = place.tree()
+    after, _ = as_of(day, place.tree())
     hidden = leftovers(during)
     print(f"     {place.name}: held open: exit {code}, hidden names {hidden}", flush=True)
     report(after == {new: "MINE"} and (code == 0 and not hidden
@@ -438,11 +464,12 @@ def unlistable(place):
     shutil.copy(PROGRAM, program)
     os.chmod(os.path.dirname(program), 0o755)
     os.chmod(program, 0o755)
+    day = stamp()
     result = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
                              program, "f.txt"], cwd=folder,
                             capture_output=True, text=True)
-    tree = place.tree()
-    report(result.returncode == 0 and tree == {"u.d": "<dir>", f"u.d/f{stamp()}.txt": "MINE"},
+    tree, _ = as_of(day, place.tree())
+    report(result.returncode == 0 and tree == {"u.d": "<dir>", f"u.d/f{day}.txt": "MINE"},
            f"{place.name}: a folder that the user may not list",
            f"{result.returncode} {result.stderr} {tree}")
 
@@ -453,8 +480,6 @@ def unlistable(place):
 # them may get the name; neither may lose what it has. On the shares the
 # loopback is slowed down as a network is, which widens every window.
 def races(place, rounds):
-    day = stamp()
-    new = f"f{day}.txt"
     durations = []
     for _ in range(3):
         place.fresh()
@@ -466,6 +491,8 @@ def races(place, rounds):
     lost = unreported = both = theirs = 0
     troubles = set()
     for _ in range(rounds):
+        day = stamp()
+        new = f"f{day}.txt"
         place.fresh()
         write(os.path.join(place.a, "f.txt"), "MINE")
         created, problems = [], []
@@ -491,6 +518,11 @@ def races(place, rounds):
         thread.join()
         troubles.update(errno.errorcode.get(e, str(e)) for e in problems)
         tree = place.tree()
+        # A day that began during the round gave stempix another name than
+        # the other client's: they did not race, and both may succeed.
+        if stamp() != day:
+            print(f"     {place.name}: a round across midnight, not counted", flush=True)
+            continue
         contents = sorted(tree.values())
         if created[0]:
             theirs += 1
@@ -603,6 +635,15 @@ def serve_nfs(export):
     for name in ("etab", "rmtab"):
         open(f"/var/lib/nfs/{name}", "a").close()
     sh("mount", "-t", "nfsd", "nfsd", "/proc/fs/nfsd")
+    # What the packages' maintainer scripts make: rpcbind's user, which it
+    # leaves root for, and the exports file that exportfs reads. Where the
+    # host has not installed them, they are only unpacked here (vm/run -p),
+    # and /etc is then writable.
+    if sh("getent", "passwd", "_rpc", check=False).returncode != 0:
+        sh("useradd", "--system", "--no-create-home", "--home-dir", "/run/rpcbind",
+           "--shell", "/usr/sbin/nologin", "_rpc")
+    if not os.path.exists("/etc/exports"):
+        open("/etc/exports", "a").close()
     sh("rpcbind", "-w")
     sh("exportfs", "-o", "rw,sync,no_root_squash,no_subtree_check,insecure,fsid=1",
        f"127.0.0.1:{export}")

@@ -26,13 +26,19 @@ cp "$program" "$here/fs_test.py" "$work/"
 local_modules="xfs btrfs blake2b_generic xxhash_generic exfat"
 nfs_modules="nfs nfsv3 nfsv4 nfsd"
 smb_modules="cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
+# The servers and the clients' mount helpers run only in the guest: Debian's
+# packages, unpacked into the emulated PC's cache and not installed here
+# (vm/run -p), so that the host serves nothing.
+nfs_packages="nfs-kernel-server rpcbind"
+smb_packages="samba cifs-utils"
 case " $* " in
-  *" local "*) modules=$local_modules ;;
-  *" nfs "*) modules="$nfs_modules sch_netem" ;;
-  *" smb "*) modules="$smb_modules sch_netem" ;;
-  *) modules="$local_modules $nfs_modules $smb_modules sch_netem" ;;
+  *" local "*) modules=$local_modules packages='' ;;
+  *" nfs "*) modules="$nfs_modules sch_netem" packages=$nfs_packages ;;
+  *" smb "*) modules="$smb_modules sch_netem" packages=$smb_packages ;;
+  *) modules="$local_modules $nfs_modules $smb_modules sch_netem"
+    packages="$nfs_packages $smb_packages" ;;
 esac
 # Not exec'd: the trap removes the job's folder when the guest is done.
-"$here/run" -n -t 1800 -C "$work" \
+"$here/run" -n -t 1800 -C "$work" -p "$packages" \
   -m "loop crc32c_generic ext4 vfat nls_utf8 nls_cp437 $modules" \
   python3 "$work/fs_test.py" "$work/$(basename "$program")" "$@"
