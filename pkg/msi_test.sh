@@ -325,17 +325,17 @@ expect_removed "removal after a refused older version"
 # What the user made before is the user's: the installation leaves it as it
 # was, beside what it adds, and its removal takes only what it added. Each
 # case: the user's thing (a folder ending in /, or a file and its content),
-# the user's PATH entry after C:\mine, a file that the installation still
-# adds, and whether it adds its PATH entry.
+# the user's PATH, a file that the installation still adds, and whether it
+# adds its PATH entry.
 folder=$(winpath "$installed")
-while IFS='|' read -r case thing content entry adds path_added; do
+while IFS='|' read -r case thing content path adds path_added; do
   note="the user's $case"
   case $thing in
     */) mkdir -p "$thing" ;;
     ?*) mkdir -p "$(dirname "$thing")"; printf '%s' "$content" > "$thing" ;;
   esac
   wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ \
-    /d "C:\\mine${entry:+;$entry}" /f > /dev/null
+    /d "$path" /f > /dev/null
   note_before
   wine64 msiexec /i "$(winpath "$msi")" /qn /l*v "$(winpath "$tmp/log")" ||
     fail "$note: the installation failed (exit $?)"
@@ -357,15 +357,17 @@ while IFS='|' read -r case thing content entry adds path_added; do
   [ -z "$thing" ] || rm -r "$thing"
   rm -rf "$programs"
 done <<EOF
-empty Programs folder|$programs/|||$exe|yes
-Send To entry|$sendto/Datum anhängen.lnk|mine||$sendto/Datum und Uhrzeit anhängen.lnk|yes
-Send To entry with the time|$sendto/Datum und Uhrzeit anhängen.lnk|mine||$sendto/Datum anhängen.lnk|yes
-notes|$installed/LIESMICH.txt|notes||$exe|yes
-PATH entry|||$folder\\|$exe|no
-PATH entry without the closing backslash|||$folder|$exe|no
-PATH entry in other letters|||${folder^^}|$exe|no
-PATH entry by variable|||%LOCALAPPDATA%\\Programs\\stempix|$exe|no
-PATH entry of another folder|||${folder}2|$exe|yes
+empty Programs folder|$programs/||C:\\mine|$exe|yes
+Send To entry|$sendto/Datum anhängen.lnk|mine|C:\\mine|$sendto/Datum und Uhrzeit anhängen.lnk|yes
+Send To entry with the time|$sendto/Datum und Uhrzeit anhängen.lnk|mine|C:\\mine|$sendto/Datum anhängen.lnk|yes
+notes|$installed/LIESMICH.txt|notes|C:\\mine|$exe|yes
+PATH entry|||C:\\mine;$folder\\|$exe|no
+PATH entry, the first|||$folder\\;C:\\mine|$exe|no
+PATH entry without the closing backslash|||C:\\mine;$folder|$exe|no
+PATH entry in other letters|||C:\\mine;${folder^^}|$exe|no
+PATH entry by variable, the first|||%LOCALAPPDATA%\\Programs\\stempix;C:\\mine|$exe|no
+PATH entry of another folder|||C:\\mine;${folder}2|$exe|yes
+PATH entry of a folder within|||C:\\mine;$folder\\old|$exe|yes
 EOF
 wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d 'C:\mine' /f \
   > /dev/null
