@@ -17,8 +17,9 @@
 # so any 64-bit Wine runs it. "run" installs MSI, runs the installed 32-bit
 # stempix.exe through PATH from a new console, through each shortcut and
 # through each verb (by SHELL_VERB, a 32-bit helper) on a real file, and
-# removes it again: it needs a kernel that runs 32-bit code. The prefix is WINEPREFIX where that is a 64-bit one (the
-# 32-bit suite's), else a new one of the test's own.
+# removes it again: it needs a kernel that runs 32-bit code. The prefix is
+# WINEPREFIX where that is a 64-bit one (the 32-bit suite's), else a new one
+# of the test's own.
 set -euo pipefail
 mode=$1 msi=$2
 fail() { echo "msi_test: $*" >&2; exit 1; }
@@ -105,11 +106,13 @@ uninstall_entries() {
 }
 # Everything that the user's profile holds, each file with a digest of its
 # content, to compare before and after; but Windows Installer's own folder,
-# which it keeps for every package.
+# which it keeps for every package. A file's line starts with its path too,
+# to sort by it.
 profile_listing() {
   { find "$WINEPREFIX/drive_c/users" -path '*/Temp' -prune -o \
     -path '*/AppData/Roaming/Microsoft/Installer' -prune -o -type d -print \
-    -o -type f -exec md5sum {} + || true; } | sed 's/^[0-9a-f]*  \(.*\)$/\1 &/' | sort
+    -o -type f -exec md5sum {} + || true; } |
+    sed 's/^[0-9a-f]*  \(.*\)$/\1 &/' | sort
 }
 # The user's classes, where the package adds its verbs for every file.
 classes_listing() {
