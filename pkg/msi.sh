@@ -127,8 +127,12 @@ set_property() {  # name, property, value[, condition]
     -q "INSERT INTO \`InstallUISequence\` (\`Action\`, \`Sequence\`$columns)
     VALUES ('$1', $step$condition)"
 }
+# An installation by a package from before these values (stempix.exe's
+# value, but no version) made all that it found: they are ours too.
+set_property EarlierPackage EARLIER_PACKAGE 1 'OURS_EXE AND NOT INSTALLED_VERSION'
 keep() {  # what (FOUND_what, OURS_what), component, log text
-  set_property "Keep$1" "KEEP_$1" "[FOUND_$1] $3" "FOUND_$1 AND NOT OURS_$1"
+  set_property "Keep$1" "KEEP_$1" "[FOUND_$1] $3" \
+    "FOUND_$1 AND NOT OURS_$1 AND NOT EARLIER_PACKAGE"
   [ -z "$2" ] || msibuild "$tmp/stempix.msi" -q "UPDATE \`Component\`
     SET \`Condition\` = 'NOT KEEP_$1' WHERE \`Component\` = '$2'"
 }
@@ -156,7 +160,7 @@ for entry in "$folder" "$folder\\" '%LOCALAPPDATA%\Programs\stempix' \
   set_property "PathFirst$n" "PATH_FIRST$n" ";#%$entry;"
   set_property "KeepPath$n" KEEP_PATH \
     "$folder ist schon im PATH des Benutzers; er bleibt, wie er ist." \
-    "NOT OURS_PATH AND (PATH_LIST ~>< PATH_ENTRY$n OR PATH_LIST ~<< PATH_FIRST$n)"
+    "NOT OURS_PATH AND NOT EARLIER_PACKAGE AND (PATH_LIST ~>< PATH_ENTRY$n OR PATH_LIST ~<< PATH_FIRST$n)"
 done
 msibuild "$tmp/stempix.msi" -q "UPDATE \`Component\`
   SET \`Condition\` = 'NOT KEEP_PATH' WHERE \`Component\` = 'PathEntry'"
