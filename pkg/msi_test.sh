@@ -185,6 +185,11 @@ for row in 'ProductVersion	1.2.0.3' 'ARPPRODUCTICON	stempix.ico' \
   'Manufacturer	Die Autoren von stempix'; do
   grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
 done
+# The program's file version, by which Windows Installer replaces a file
+# only with a newer one.
+msiinfo export "$msi" File | tr -d '\r' |
+  grep -q '^stempix\.exe	Program	stempix\.exe	[0-9]*	1\.2\.0\.3	' ||
+  fail "stempix.exe without its version: $(msiinfo export "$msi" File)"
 tables=$(for table in Environment Upgrade Shortcut Directory; do
   msiinfo export "$msi" "$table"; done | tr -d '\r')
 for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	PathEntry' \
