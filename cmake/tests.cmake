@@ -69,7 +69,13 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
   # installed program do.
   add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh package
                             ${msi} ${older_msi} ${CMAKE_BINARY_DIR}/stempix.ico)
-  add_test(NAME msi_run COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh run ${msi})
+  # Explorer's way to a verb of every file, for the installed verbs.
+  add_executable(shell_verb pkg/shell_verb-win32.cc)
+  target_compile_options(shell_verb PRIVATE -municode)
+  target_link_options(shell_verb PRIVATE -municode)
+  target_link_libraries(shell_verb PRIVATE shell32)
+  add_test(NAME msi_run COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh run ${msi}
+                                $<TARGET_FILE:shell_verb>)
   # Among the first to start (see the program tests' parts below): in an
   # emulated PC it takes nearly as long as one of them.
   set_tests_properties(msi_run PROPERTIES COST 900)

@@ -38,10 +38,25 @@ print(str(uuid.uuid5(upgrade, 'product ' + version)).upper(),
 PY
 )
 product=${codes% *} package=${codes#* }
+# The version as a string that sorts as the version does: the installed one
+# is kept in the registry, to refuse an older package (see stempix.wxs).
+sortable=$(echo "$VERSION" |
+  awk -F. '{ printf "%05d.%05d.%05d.%05d", $1, $2, $3, $4 }')
+# The program's own file version, from its version resource, for the File
+# table: with it, Windows Installer compares versions before replacing.
+file_version=$(python3 - "$tmp/stempix.exe" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.index(struct.pack('<I', 0xFEEF04BD))
+ms, ls = struct.unpack_from('<II', data, at + 8)
+print(f'{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}')
+PY
+)
 
 # wixl dates the summary by the clock: it runs at the release's time.
 (cd "$tmp" && TZ=UTC faketime -f "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
-  wixl -a x86 -D Version="$VERSION" -D ProductCode="$product" \
+  wixl -a x86 -D Version="$VERSION" -D SortableVersion="$sortable" \
+  -D ProductCode="$product" \
   -D PackageCode="$package" -D Icon=stempix.ico -D Exe=stempix.exe \
   -D Liesmich=LIESMICH.txt -o stempix.msi "$build/stempix.wxs")
 # wixl takes neither the package code nor the language of the summary.
@@ -55,7 +70,7 @@ msibuild "$tmp/stempix.msi" -q "CREATE TABLE \`Environment\` (
     PRIMARY KEY \`Environment\`)" \
   -q "INSERT INTO \`Environment\` (\`Environment\`, \`Name\`, \`Value\`,
     \`Component_\`) VALUES ('UserPath', '=-PATH', '[~];[INSTALLDIR]',
-    'Program')" \
+    'PathEntry')" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
     VALUES ('RemoveEnvironmentStrings', 3300)" \
   -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`)
@@ -69,4 +84,84 @@ msiinfo export "$tmp/stempix.msi" Upgrade |
     $7 == "WIX_UPGRADE_DETECTED" { $5 = $5 + 512 } { print $0 "\r" }' \
   > "$tmp/Upgrade.idt"
 msibuild "$tmp/stempix.msi" -i "$tmp/Upgrade.idt"
+msibuild "$tmp/stempix.msi" -q "UPDATE \`File\` SET \`Version\` = '$file_version'
+  WHERE \`File\` = 'stempix.exe'"
+
+# What the user had before stays the user's. wixl has no file or folder
+# search, so the searches for what may be the user's are added here: each
+# sets its property to the path found.
+msibuild "$tmp/stempix.msi" -q "CREATE TABLE \`DrLocator\` (
+    \`Signature_\` CHAR(72) NOT NULL, \`Parent\` CHAR(72), \`Path\` CHAR(255),
+    \`Depth\` SHORT PRIMARY KEY \`Signature_\`, \`Parent\`, \`Path\`)"
+search() {  # property, folder, file in it (none: the folder itself)
+  msibuild "$tmp/stempix.msi" -q "INSERT INTO \`AppSearch\` (\`Property\`,
+    \`Signature_\`) VALUES ('$1', '$1')" \
+    -q "INSERT INTO \`DrLocator\` (\`Signature_\`, \`Path\`, \`Depth\`)
+    VALUES ('$1', '$2', 0)"
+  [ -z "${3:-}" ] || msibuild "$tmp/stempix.msi" -q "INSERT INTO
+    \`Signature\` (\`Signature\`, \`FileName\`) VALUES ('$1', '$3')"
+}
+folder='[LocalAppDataFolder]Programs\stempix'
+search FOUND_PROGRAMS '[LocalAppDataFolder]Programs'
+search FOUND_FOLDER "$folder"
+search FOUND_EXE "$folder" stempix.exe
+search FOUND_LIESMICH "$folder" LIESMICH.txt
+search FOUND_SENDTO_DATE '[SendToFolder]' 'DATUMA~1.LNK|Datum anhängen.lnk'
+search FOUND_SENDTO_TIME '[SendToFolder]' \
+  'DATUMU~1.LNK|Datum und Uhrzeit anhängen.lnk'
+
+# What is the user's: found, and not under its value of ours (OURS_*, see
+# stempix.wxs). Each sets a property that says so in the installation's log,
+# right after the searches and before the launch conditions, in both
+# sequences; the part of the package that would take it is then left out.
+step=50
+set_property() {  # name, property, value[, condition]
+  step=$((step + 1))
+  # (libmsi takes no NULL: a step without a condition leaves its column out)
+  columns='' condition=''
+  [ -z "${4:-}" ] || columns=", \`Condition\`" condition=", '$4'"
+  msibuild "$tmp/stempix.msi" -q "INSERT INTO \`CustomAction\` (\`Action\`,
+    \`Type\`, \`Source\`, \`Target\`) VALUES ('$1', 51, '$2', '$3')" \
+    -q "INSERT INTO \`InstallExecuteSequence\` (\`Action\`, \`Sequence\`$columns)
+    VALUES ('$1', $step$condition)" \
+    -q "INSERT INTO \`InstallUISequence\` (\`Action\`, \`Sequence\`$columns)
+    VALUES ('$1', $step$condition)"
+}
+# An installation by a package from before these values (stempix.exe's
+# value, but no version) made all that it found: they are ours too.
+set_property EarlierPackage EARLIER_PACKAGE 1 'OURS_EXE AND NOT INSTALLED_VERSION'
+keep() {  # what (FOUND_what, OURS_what), component, log text
+  set_property "Keep$1" "KEEP_$1" "[FOUND_$1] $3" \
+    "FOUND_$1 AND NOT OURS_$1 AND NOT EARLIER_PACKAGE"
+  [ -z "$2" ] || msibuild "$tmp/stempix.msi" -q "UPDATE \`Component\`
+    SET \`Condition\` = 'NOT KEEP_$1' WHERE \`Component\` = '$2'"
+}
+kept='war schon da und bleibt, wie es ist'
+keep PROGRAMS UserProgramsFolder "$kept."
+keep FOLDER InstallFolder "$kept."
+keep LIESMICH Liesmich "$kept; stempix legt kein eigenes an."
+keep SENDTO_DATE SendToDate "$kept; stempix legt keine eigene an."
+keep SENDTO_TIME SendToTime "$kept; stempix legt keine eigene an."
+# A stempix.exe of the user's own (from the zip) stops the installation
+# (a launch condition in stempix.wxs).
+keep EXE '' 'ist nicht von dieser Installation.'
+# The user's PATH names the folder already: as the installation writes it,
+# with or without a closing backslash, by the variable, in any letters.
+# Windows Installer compares strings, not entries: each entry is matched
+# with the semicolons around it, and the first also after the "#%" that
+# marks the value as one with variables. A condition holds at most 255
+# characters, so several steps set the same property.
+set_property PathList PATH_LIST ';[USERS_PATH];' USERS_PATH
+n=0
+for entry in "$folder" "$folder\\" '%LOCALAPPDATA%\Programs\stempix' \
+  "%LOCALAPPDATA%\\Programs\\stempix\\"; do
+  n=$((n + 1))
+  set_property "PathEntry$n" "PATH_ENTRY$n" ";$entry;"
+  set_property "PathFirst$n" "PATH_FIRST$n" ";#%$entry;"
+  set_property "KeepPath$n" KEEP_PATH \
+    "$folder ist schon im PATH des Benutzers; er bleibt, wie er ist." \
+    "NOT OURS_PATH AND NOT EARLIER_PACKAGE AND (PATH_LIST ~>< PATH_ENTRY$n OR PATH_LIST ~<< PATH_FIRST$n)"
+done
+msibuild "$tmp/stempix.msi" -q "UPDATE \`Component\`
+  SET \`Condition\` = 'NOT KEEP_PATH' WHERE \`Component\` = 'PathEntry'"
 mv "$tmp/stempix.msi" "$out"

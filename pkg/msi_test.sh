@@ -3,19 +3,23 @@
 # of 64-bit Windows without administrator rights would use it:
 #
 #   pkg/msi_test.sh package MSI OLDER_MSI ICON
-#   pkg/msi_test.sh run MSI
+#   pkg/msi_test.sh run MSI SHELL_VERB
 #
 # "package" checks the package's tables, installs OLDER_MSI (an older
 # version of the same program) and MSI over it, checks what is installed
 # (the program, LIESMICH, the two Send To shortcuts with their targets,
-# arguments and ICON, the user's PATH, the uninstall entry), installs it
-# again, and removes it, also after the user deleted part of it by hand:
-# removal must take away exactly what the installation added. It runs no
-# 32-bit code, so any 64-bit Wine runs it. "run" installs MSI, runs the
-# installed 32-bit stempix.exe through PATH from a new console and through
-# each shortcut on a real file, and removes it again: it needs a kernel that
-# runs 32-bit code. The prefix is WINEPREFIX where that is a 64-bit one (the
-# 32-bit suite's), else a new one of the test's own.
+# arguments and ICON, the verbs for every file, the user's PATH, the
+# uninstall entry), installs it again, and removes it, also after the user
+# deleted part of it by hand: removal must take away exactly what the
+# installation added. OLDER_MSI must not replace MSI, and what the user
+# made before (files, folders, shortcuts, a PATH entry) stays as it was. It
+# also runs LIESMICH's loop over a folder's files. It runs no 32-bit code,
+# so any 64-bit Wine runs it. "run" installs MSI, runs the installed 32-bit
+# stempix.exe through PATH from a new console, through each shortcut and
+# through each verb (by SHELL_VERB, a 32-bit helper) on a real file, and
+# removes it again: it needs a kernel that runs 32-bit code. The prefix is
+# WINEPREFIX where that is a 64-bit one (the 32-bit suite's), else a new one
+# of the test's own.
 set -euo pipefail
 mode=$1 msi=$2
 fail() { echo "msi_test: $*" >&2; exit 1; }
@@ -68,6 +72,25 @@ user_path() {
   wine64 reg query 'HKCU\Environment' /v PATH 2> /dev/null | tr -d '\r' |
     sed -n 's/^ *PATH *REG_[A-Z_]* *//p'
 }
+# The string values under a key, one per line: "subkey|name|data", the
+# default value's name "@". From reg's export, in UTF-16: its listing is in
+# the console's code page.
+registry_values() {  # key
+  rm -f "$tmp/values.reg"
+  wine64 reg export "$1" "$(winpath "$tmp/values.reg")" /y > /dev/null 2>&1 ||
+    return 0
+  iconv -f UTF-16 -t UTF-8 "$tmp/values.reg" | tr -d '\r' |
+    awk -v top="${1/#HKCU/HKEY_CURRENT_USER}" '
+      /^\[/ { key = substr($0, length(top) + 3); sub(/\]$/, "", key) }
+      /^(@|")/ { name = "@"; rest = $0
+        if (rest ~ /^"/) { match(rest, /^"([^"\\]|\\.)*"/)
+          name = substr(rest, 2, RLENGTH - 2); rest = substr(rest, RLENGTH + 1) }
+        else rest = substr(rest, 2)
+        if (rest !~ /^="/) next
+        data = substr(rest, 3, length(rest) - 3)
+        gsub(/\\\\/, "\001", data); gsub(/\\"/, "\"", data); gsub(/\001/, "\\", data)
+        print key "|" name "|" data }'
+}
 # Its entries, one per line: Wine's msi leaves an empty one where it took
 # one away, which Windows does not, and which means nothing.
 path_entries() { user_path | tr ';' '\n' | grep . || true; }
@@ -81,12 +104,25 @@ uninstall_entries() {
         if ($1 == "DisplayName") name = $3 }
       END { if (name == "stempix") print values "|" }'
 }
-# Everything that the user's profile holds, to compare before and after;
-# but Windows Installer's own folder, which it keeps for every package.
+# Everything that the user's profile holds, each file with a digest of its
+# content, to compare before and after; but Windows Installer's own folder,
+# which it keeps for every package. A file's line starts with its path too,
+# to sort by it.
 profile_listing() {
   { find "$WINEPREFIX/drive_c/users" -path '*/Temp' -prune -o \
-    -path '*/AppData/Roaming/Microsoft/Installer' -prune -o -print ||
-    true; } | sort
+    -path '*/AppData/Roaming/Microsoft/Installer' -prune -o -type d -print \
+    -o -type f -exec md5sum {} + || true; } |
+    sed 's/^[0-9a-f]*  \(.*\)$/\1 &/' | sort
+}
+# The user's classes, where the package adds its verbs for every file.
+classes_listing() {
+  wine64 reg query 'HKCU\Software\Classes' /s 2> /dev/null | tr -d '\r' || true
+}
+# What the user has before a case, for expect_removed.
+note_before() {
+  profile_before=$(profile_listing)
+  path_before=$(path_entries)
+  classes_before=$(classes_listing)
 }
 msiexec() {  # what, package
   wine64 msiexec "$1" "$(winpath "$2")" /qn
@@ -131,7 +167,9 @@ expect_removed() {  # what was removed
     fail "$1: HKCU\\Software\\stempix is left"
   profile_listing > "$tmp/profile_after"
   printf '%s\n' "$profile_before" | diff - "$tmp/profile_after" > "$tmp/diff" ||
-    fail "$1: left or took: $(cat "$tmp/diff")"
+    fail "$1: left, took or changed: $(cat "$tmp/diff")"
+  [ "$(classes_listing)" = "$classes_before" ] ||
+    fail "$1: the user's classes afterwards: $(classes_listing)"
 }
 
 if [ "$mode" = package ]; then
@@ -147,9 +185,14 @@ for row in 'ProductVersion	1.2.0.3' 'ARPPRODUCTICON	stempix.ico' \
   'Manufacturer	Die Autoren von stempix'; do
   grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
 done
+# The program's file version, by which Windows Installer replaces a file
+# only with a newer one.
+msiinfo export "$msi" File | tr -d '\r' |
+  grep -q '^stempix\.exe	Program	stempix\.exe	[0-9]*	1\.2\.0\.3	' ||
+  fail "stempix.exe without its version: $(msiinfo export "$msi" File)"
 tables=$(for table in Environment Upgrade Shortcut Directory; do
   msiinfo export "$msi" "$table"; done | tr -d '\r')
-for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	Program' \
+for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	PathEntry' \
   'INSTALLDIR	UserPrograms	stempix' 'UserPrograms	LocalAppDataFolder	Programs'; do
   grep -qxF "$row" <<< "$tables" || fail "no table row: $row"
 done
@@ -158,8 +201,10 @@ grep -q '	513		WIX_UPGRADE_DETECTED$' <<< "$tables" ||
 [ "$(grep -c '^StampDate.*	SendToFolder	' <<< "$tables")" = 2 ] ||
   fail "not two shortcuts in Send To"
 
-profile_before=$(profile_listing)
-path_before=$(user_path)
+# A verb of the user's own for every file, which stays.
+wine64 reg add 'HKCU\Software\Classes\*\shell\mine\command' /ve /d 'mine.exe "%1"' \
+  /f > /dev/null
+note_before
 [ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
 exe="$installed/stempix.exe"
 
@@ -182,6 +227,41 @@ cmp -s "$exe" "$(find "$tmp/contents" -name stempix.exe)" ||
   fail "the installed program is not the package's"
 cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
   fail "LIESMICH.txt is not the new version's"
+
+# LIESMICH's loop over every file of a folder, as written there, typed into
+# cmd and in a batch file: each file once, none twice though the names
+# change, and neither a folder nor the hidden and system files that hold
+# the folder's icon and name (desktop.ini, Thumbs.db). In place of stempix,
+# which needs 32-bit code, a batch file notes each name and renames it.
+loop=$(tr -d '\r' < "$(find "$tmp/contents" -name LIESMICH.txt)" |
+  sed -n 's/^  \(for .* do stempix .*\)$/\1/p')
+[ "$(wc -l <<< "$loop")" = 1 ] || fail "not one loop in LIESMICH.txt: $loop"
+mkdir -p "$tmp/loop/bin"
+printf '@echo %%~1>> "%%~dp0names.txt"\r\n@ren "%%~1" "%%~n1-new%%~x1"\r\n' \
+  > "$tmp/loop/bin/stempix.cmd"
+printf '@%s\r\n' "${loop//%f/%%f}" > "$tmp/loop/batch.cmd"
+for form in typed batch; do
+  rm -rf "$tmp/loop/folder" "$tmp/loop/bin/names.txt"
+  mkdir -p "$tmp/loop/folder/sub"
+  for file in a.txt 'b c.txt' desktop.ini Thumbs.db; do
+    printf 'x' > "$tmp/loop/folder/$file"
+  done
+  run=$(winpath "$tmp/loop/batch.cmd")
+  [ $form = batch ] || run=$loop
+  # Typed from a file: Wine's cmd reads only the first line from a pipe, and
+  # its attrib takes one attribute a run.
+  printf '%s\r\n' "cd /d $(winpath "$tmp/loop/folder")" \
+    'attrib +h desktop.ini' 'attrib +s desktop.ini' 'attrib +h Thumbs.db' \
+    'attrib +s Thumbs.db' 'dir /b /ahs > ..\hidden.txt' \
+    "set \"PATH=$(winpath "$tmp/loop/bin");%PATH%\"" "$run" 'exit' \
+    > "$tmp/loop/typed.txt"
+  wine64 cmd < "$tmp/loop/typed.txt" > "$tmp/loop/out" 2>&1 ||
+    fail "the loop failed: $(cat "$tmp/loop/out")"
+  [ "$(tr -d '\r' < "$tmp/loop/hidden.txt" | sort)" = $'Thumbs.db\ndesktop.ini' ] ||
+    fail "cannot hide files: $(cat "$tmp/loop/hidden.txt")"
+  [ "$(tr -d '\r' < "$tmp/loop/bin/names.txt" | sort)" = $'a.txt\nb c.txt' ] ||
+    fail "LIESMICH's loop, $form, handed over: $(cat "$tmp/loop/bin/names.txt")"
+done
 
 # The uninstall entry: name, version, publisher.
 for value in 'DisplayVersion=1.2.0.3' 'Publisher=Die Autoren von stempix'; do
@@ -209,6 +289,17 @@ for shown in "$date_icon" "$time_icon"; do
   cmp -s "$(unixpath "$shown")" "$icon" || fail "a shortcut's icon is $shown"
 done
 
+# A verb for every file, for each of a selection in Explorer: its text, one
+# run per file, and the command with the file, as the Send To entries.
+verbs=$(registry_values 'HKCU\Software\Classes\*\shell')
+for verb in 'stempix.date|Datum anhängen|' \
+  'stempix.datetime|Datum und Uhrzeit anhängen| /time'; do
+  IFS='|' read -r key text option <<< "$verb"
+  for value in "$key|@|$text" "$key|MultiSelectModel|Player" \
+    "$key\\command|@|\"$(winpath "$exe")\" \"%1\"$option"; do
+    grep -qxF "$value" <<< "$verbs" || fail "no verb value $value in: $verbs"
+  done
+done
 
 # Removal takes away what the installation added, and only that.
 msiexec /x "$msi" || fail "removal failed (exit $?)"
@@ -219,14 +310,97 @@ msiexec /i "$msi" || fail "the installation failed (exit $?)"
 rm -f "$exe" "$sendto/Datum anhängen.lnk"
 msiexec /x "$msi" || fail "removing a partly deleted installation failed (exit $?)"
 expect_removed "removal of a partly deleted installation"
+
+# An older package does not replace this one, also where the versions differ
+# only in the fourth part, which Windows Installer does not compare: it
+# refuses with a message, and the newer version stays as it was.
+msiexec /i "$msi" || fail "the installation failed (exit $?)"
+entries=$(uninstall_entries)
+installed_before=$(profile_listing)
+status=0
+msiexec /i "$older" || status=$?
+# 1603, of which Unix keeps the low byte: the installation failed, here at
+# a launch condition (whose message Wine shows in a dialog, not in the log).
+failed=$((1603 % 256))
+[ "$status" = "$failed" ] ||
+  fail "an older version did not stop (exit $status): $(uninstall_entries)"
+[ "$(uninstall_entries)" = "$entries" ] &&
+  [ "$(profile_listing)" = "$installed_before" ] ||
+  fail "the older package changed this one: $(uninstall_entries)"
+msiexec /x "$msi" || fail "removal failed (exit $?)"
+expect_removed "removal after a refused older version"
+
+# What the user made before is the user's: the installation leaves it as it
+# was, beside what it adds, and its removal takes only what it added. Each
+# case: the user's thing (a folder ending in /, or a file and its content),
+# the user's PATH, a file that the installation still adds, and whether it
+# adds its PATH entry.
+folder=$(winpath "$installed")
+while IFS='|' read -r case thing content path adds path_added; do
+  note="the user's $case"
+  case $thing in
+    */) mkdir -p "$thing" ;;
+    ?*) mkdir -p "$(dirname "$thing")"; printf '%s' "$content" > "$thing" ;;
+  esac
+  wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ \
+    /d "$path" /f > /dev/null
+  note_before
+  wine64 msiexec /i "$(winpath "$msi")" /qn /l*v "$(winpath "$tmp/log")" ||
+    fail "$note: the installation failed (exit $?)"
+  [ -z "$content" ] || [ "$(cat "$thing")" = "$content" ] ||
+    fail "$note: the installation replaced $thing"
+  [ -f "$adds" ] || fail "$note: the installation did not add $adds"
+  # The installation's log says what stays the user's, and only then.
+  keeps=no says=no
+  if [ -n "$thing" ] || [ "$path_added" = no ]; then keeps=yes; fi
+  if grep -aq 'bleibt, wie e[rs] ist' "$tmp/log"; then says=yes; fi
+  [ "$says" = "$keeps" ] ||
+    fail "$note: the log says of what stays the user's: $(grep -a bleibt "$tmp/log")"
+  expected=$path_before
+  [ "$path_added" = no ] || expected+=$'\n'$folder
+  [ "$(path_entries | sed 's/\\$//')" = "$(sed 's/\\$//' <<< "$expected")" ] ||
+    fail "$note: PATH after installing: $(user_path)"
+  msiexec /x "$msi" || fail "$note: removal failed (exit $?)"
+  expect_removed "$note: removal"
+  [ -z "$thing" ] || rm -r "$thing"
+  rm -rf "$programs"
+done <<EOF
+empty Programs folder|$programs/||C:\\mine|$exe|yes
+Send To entry|$sendto/Datum anhängen.lnk|mine|C:\\mine|$sendto/Datum und Uhrzeit anhängen.lnk|yes
+Send To entry with the time|$sendto/Datum und Uhrzeit anhängen.lnk|mine|C:\\mine|$sendto/Datum anhängen.lnk|yes
+notes|$installed/LIESMICH.txt|notes|C:\\mine|$exe|yes
+PATH entry|||C:\\mine;$folder\\|$exe|no
+PATH entry, the first|||$folder\\;C:\\mine|$exe|no
+PATH entry without the closing backslash|||C:\\mine;$folder|$exe|no
+PATH entry in other letters|||C:\\mine;${folder^^}|$exe|no
+PATH entry by variable, the first|||%LOCALAPPDATA%\\Programs\\stempix;C:\\mine|$exe|no
+PATH entry of another folder|||C:\\mine;${folder}2|$exe|yes
+PATH entry of a folder within|||C:\\mine;$folder\\old|$exe|yes
+EOF
+wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d 'C:\mine' /f \
+  > /dev/null
+
+# A program of the user's own where the installation puts its own (from the
+# zip): the installation refuses with a message and changes nothing.
+mkdir -p "$installed"
+printf 'MZ mine' > "$installed/stempix.exe"
+printf 'notes' > "$installed/LIESMICH.txt"
+note_before
+status=0
+msiexec /i "$msi" || status=$?
+[ "$status" = "$failed" ] ||
+  fail "the user's own stempix.exe did not stop the installation (exit $status)"
+expect_removed "a refused installation"
+rm -r "$installed"
+
 done=yes
 echo "msi_test: the package installs, upgrades and removes cleanly"
 exit 0
 fi
 
 [ "$mode" = run ] || fail "usage: pkg/msi_test.sh package|run MSI ..."
-profile_before=$(profile_listing)
-path_before=$(user_path)
+shell_verb=$3
+note_before
 [ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"
 exe="$installed/stempix.exe"
 
@@ -250,13 +424,23 @@ printf 'c' > "$tmp/files/c.txt"
 /usr/lib/wine/wine "$(unixpath "$time_target")" ${time_args:+"$time_args"} \
   "$(winpath "$tmp/files/c.txt")" > "$tmp/out" 2>&1 ||
   fail "\"Datum und Uhrzeit anhängen\": $(cat "$tmp/out")"
+# As Explorer starts a verb of every file, once for each selected file.
+printf 'd' > "$tmp/files/d e.txt"
+printf 'f' > "$tmp/files/f.txt"
+for verb in 'stempix.date|d e.txt' 'stempix.datetime|f.txt'; do
+  /usr/lib/wine/wine "$shell_verb" "${verb%|*}" \
+    "$(winpath "$tmp/files/${verb#*|}")" > "$tmp/out" 2>&1 ||
+    fail "the verb ${verb%|*}: $(cat "$tmp/out")"
+done
 ls "$tmp/files" > "$tmp/renamed"
 grep -Eq '^a-[0-9]{8}\.txt$' "$tmp/renamed" &&
   grep -Eq '^b-[0-9]{8}\.txt$' "$tmp/renamed" &&
   grep -Eq '^c-[0-9]{8}-[0-9]{6}\.txt$' "$tmp/renamed" &&
-  [ "$(wc -l < "$tmp/renamed")" = 3 ] ||
+  grep -Eq '^d e-[0-9]{8}\.txt$' "$tmp/renamed" &&
+  grep -Eq '^f-[0-9]{8}-[0-9]{6}\.txt$' "$tmp/renamed" &&
+  [ "$(wc -l < "$tmp/renamed")" = 5 ] ||
   fail "after the runs the folder holds: $(cat "$tmp/renamed")"
 msiexec /x "$msi" || fail "removal failed (exit $?)"
 expect_removed "removal"
 done=yes
-echo "msi_test: the installed program runs through PATH and Send To"
+echo "msi_test: the installed program runs through PATH, Send To and its verbs"
