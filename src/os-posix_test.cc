@@ -1,6 +1,7 @@
 #include "os-posix.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -136,6 +137,30 @@ TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {
   EXPECT_FALSE(LocalTimeAt({INT64_MAX, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({70000LL * 366 * 86400, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({-62200000000LL, 0}).has_value());  // year -1
+}
+
+TEST(IsFileSystemTest, KernelNumbersAboveIntMaxMatchOnEveryHost) {
+  struct Case {
+    std::uint32_t kernel_gave;
+    std::uint32_t asked;
+    bool same;
+  };
+  const Case cases[] = {
+      {NFS_SUPER_MAGIC, NFS_SUPER_MAGIC, true},
+      {CIFS_SUPER_MAGIC, CIFS_SUPER_MAGIC, true},  // above INT_MAX
+      {SMB2_SUPER_MAGIC, SMB2_SUPER_MAGIC, true},  // above INT_MAX
+      {SMB2_SUPER_MAGIC, CIFS_SUPER_MAGIC, false},
+      {EXT4_SUPER_MAGIC, CIFS_SUPER_MAGIC, false},
+      {CIFS_SUPER_MAGIC, NFS_SUPER_MAGIC, false},
+  };
+  for (const Case& c : cases) {
+    // The kernel hands over the number's 32 bits, in a field as wide as
+    // this host's f_type: negative where that is a signed 32-bit one.
+    struct statfs fs = {};
+    fs.f_type = static_cast<decltype(fs.f_type)>(c.kernel_gave);
+    EXPECT_EQ(IsFileSystem(fs, c.asked), c.same)
+        << std::hex << c.kernel_gave << " as " << c.asked;
+  }
 }
 
 }  // namespace
