@@ -14,6 +14,7 @@
 #include "no_replace-posix.h"
 #include "os.h"
 #include "scoped_tz.h"
+#include "stamp.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +138,30 @@ TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {
   EXPECT_FALSE(LocalTimeAt({INT64_MAX, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({70000LL * 366 * 86400, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({-62200000000LL, 0}).has_value());  // year -1
+}
+
+TEST(LocalTimeTest, TimesAfterTheEndOfA32BitTimeT) {
+  // A 32-bit time_t ends at 2^31 - 1 s after 1970: 2038-01-19 03:14:07 UTC.
+  struct Case {
+    long long seconds;
+    const char* tz;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {2147483647, "UTC0", "-20380119-031407"},
+      {2147483648, "UTC0", "-20380119-031408"},
+      {2147483648, "XST-14", "-20380119-171408"},
+      {4102444800, "UTC0", "-21000101-000000"},
+      {4294967296, "UTC0", "-21060207-062816"},
+  };
+  for (const Case& c : cases) {
+    const ScopedTz zone(c.tz);
+    struct timespec moment = {};
+    moment.tv_sec = static_cast<time_t>(c.seconds);
+    const std::optional<LocalTime> local = LocalTimeAt(moment);
+    ASSERT_TRUE(local.has_value()) << c.seconds;
+    EXPECT_EQ(Stamp(*local, true), c.stamp) << c.seconds << " in " << c.tz;
+  }
 }
 
 TEST(IsFileSystemTest, KernelNumbersAboveIntMaxMatchOnEveryHost) {
