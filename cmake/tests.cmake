@@ -219,12 +219,21 @@ else()
   # Under QEMU's user-mode emulator too (a cross build for Linux), each
   # test is one run of its program: QEMU starts in a moment.
   include(GoogleTest)
-  gtest_discover_tests(stempix_unit_tests)
+  # The locales of the target's C library are files in its byte order: a
+  # cross build's tests take the C.UTF-8 locale from Debian's package for
+  # the target (pkg/sysroot.sh).
+  set(locale "")
+  if(STEMPIX_DEB_ARCH)
+    set(locale PROPERTIES ENVIRONMENT
+               "LOCPATH=${STEMPIX_SYSROOT}/usr/lib/locale")
+  endif()
+  gtest_discover_tests(stempix_unit_tests ${locale})
   # The tests that make the host's kernel do the work, labelled so: strace's
   # ptrace (which would trace QEMU, not the program) and FUSE mounts. A cross
   # build's tests leave them out (CMakePresets.json).
   set(host_kernel "FaultTest.*:FuseTest.*")
-  gtest_discover_tests(stempix_program_tests TEST_FILTER "-${host_kernel}")
+  gtest_discover_tests(stempix_program_tests TEST_FILTER "-${host_kernel}"
+                       ${locale})
   gtest_discover_tests(stempix_program_tests TEST_FILTER "${host_kernel}"
                        PROPERTIES LABELS host_kernel)
 endif()

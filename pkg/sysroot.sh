@@ -1,18 +1,20 @@
 #!/bin/sh
 # Unpacks the Debian packages of another architecture that a cross build
-# links with, and that apt cannot install beside the host's own (their
-# libc6 would have to be the host's version): libunistring's headers and
-# static library, which alone is kept, so that every program of the build
-# links it in and none needs the shared one at run time. They come from the host's own Debian mirrors, through a
-# private apt state for that architecture in the user's cache, which keeps
-# the packages downloaded once; the host's package set and apt's own lists
-# stay as they are.
+# needs, and that apt cannot install beside the host's own (their libc6
+# would have to be the host's version): libunistring's headers and static
+# library, which alone is kept, so that every program of the build links it
+# in and none needs the shared one at run time; for the tests, libc-bin's
+# C.UTF-8 locale, whose files are in the target's byte order. They come
+# from the host's own Debian mirrors, through a private apt state for that
+# architecture in the user's cache, which keeps the packages downloaded
+# once; the host's package set and apt's own lists stay as they are.
 #
-#   pkg/sysroot.sh ARCH DIR    (DIR/usr/..., and DIR/packages: each package
-#                               as "NAME:ARCH (= VERSION)")
+#   pkg/sysroot.sh ARCH DIR PACKAGE...   (DIR/usr/include and DIR/usr/lib,
+#                       and DIR/packages: each as "NAME:ARCH (= VERSION)")
 set -eu
 arch=$1 dir=$2
-packages="libunistring-dev"
+shift 2
+packages=$*
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/stempix-apt
 # Lists of one architecture each: apt's update drops the lists of any
 # other.
@@ -58,8 +60,12 @@ for package in $packages; do
       rmdir "$cache/debs/new"
     fi
   fi
-  dpkg-deb -x "$cache/debs/$2" "$dir"
-  rm -rf "$dir/usr/share"
-  find "$dir" -name '*.so' -delete
+  dpkg-deb -x "$cache/debs/$2" "$dir/new"
+  mkdir -p "$dir/usr"
+  for part in include lib; do
+    [ ! -d "$dir/new/usr/$part" ] || cp -a "$dir/new/usr/$part" "$dir/usr"
+  done
+  rm -rf "$dir/new"
   echo "$package:$arch (= $1)" >> "$dir/packages"
 done
+find "$dir/usr" -name '*.so' -delete
