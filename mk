@@ -179,6 +179,12 @@ test_all() {
   in_background release env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR \
     -u CCACHE_SLOPPINESS "$root/pkg/release_test.sh"
   release_pid=$started
+  # The tests of three other Debian architectures, under QEMU's user-mode
+  # emulator: a 64-bit one (arm64), a 32-bit one (armhf) and the big-endian
+  # one (s390x). The release's check above checks all their packages.
+  in_background cross sh -c \
+    'for arch in arm64 armhf s390x; do cmake --workflow --preset $arch || exit; done'
+  cross_pid=$started
   # What the quick tier leaves out of the native build's tests: the
   # installed files and the .deb.
   timed package ctest --preset package
@@ -193,6 +199,7 @@ test_all() {
   timed fuzz "$root/pkg/fuzz.sh" 30
   await "$release_pid" release "release (pkg/release_test.sh)"
   await "$win64_pid" win64 "win64"
+  await "$cross_pid" cross "arm64, armhf, s390x (under QEMU)"
   [ -z "${msi_pid:-}" ] ||
     await "$msi_pid" msi "the installer's package checks (here)"
   await "$win32_pid" win32 "$win32_title"

@@ -50,6 +50,10 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # A cross build's package is for its architecture, not the host's.
+  if(STEMPIX_DEB_ARCH)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${STEMPIX_DEB_ARCH})
+  endif()
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "stempix benennt eine Datei um, indem es das aktuelle lokale Datum, auf Wunsch
 auch die Uhrzeit, unmittelbar vor der Endung in den Namen einfuegt:
 report.txt wird zu report-20261215.txt oder report-20261215-093005.txt.

@@ -19,6 +19,9 @@ endif()
 # The packages, built into temporary folders and checked there.
 if(STEMPIX_SANITIZE)
   # The packages are built from the release build, not this one.
+elseif(NOT WIN32 AND CMAKE_CROSSCOMPILING)
+  # The other architectures' packages are checked as the release built
+  # them (pkg/release_test.sh).
 elseif(NOT WIN32)
   add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
                                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
@@ -140,6 +143,14 @@ if(WIN32)
   string(APPEND STEMPIX_TEST_PATHS
     "const char kBuiltArgvEcho[] = \"$<TARGET_FILE:argv_echo>\";\n"
     "const char kFuzzCorpus[] = \"${CMAKE_SOURCE_DIR}/fuzz/command_line\";\n")
+else()
+  # The program is static: the emulator alone runs it.
+  set(emulator "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
+  endif()
+  string(APPEND STEMPIX_TEST_PATHS
+    "const char kProgramEmulator[] = \"${emulator}\";\n")
 endif()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/test_paths.cc
      CONTENT "${STEMPIX_TEST_PATHS}")
@@ -171,7 +182,7 @@ if(CMAKE_CROSSCOMPILING)
   target_compile_options(gtest_main PRIVATE -O0)
 endif()
 
-if(CMAKE_CROSSCOMPILING)
+if(CMAKE_CROSSCOMPILING AND WIN32)
   # Each test run starts the emulator, so each program is one test; the
   # program tests, by far the longest, are four parts, which start first
   # and run side by side where ctest runs tests so: the two longest tests
@@ -214,7 +225,23 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(${wine_tests} PROPERTIES ENVIRONMENT_MODIFICATION
                        "LC_ALL=set:C.UTF-8")
 else()
+  # Under QEMU's user-mode emulator too (a cross build for Linux), each
+  # test is one run of its program: QEMU starts in a moment.
   include(GoogleTest)
-  gtest_discover_tests(stempix_unit_tests PROPERTIES LABELS unit)
-  gtest_discover_tests(stempix_program_tests PROPERTIES LABELS program)
+  # The locales of the target's C library are files in its byte order: a
+  # cross build's tests take the C.UTF-8 locale from Debian's package for
+  # the target (pkg/sysroot.sh).
+  set(locale "")
+  if(STEMPIX_DEB_ARCH)
+    set(locale ENVIRONMENT "LOCPATH=${STEMPIX_SYSROOT}/usr/lib/locale")
+  endif()
+  gtest_discover_tests(stempix_unit_tests PROPERTIES LABELS unit ${locale})
+  # The tests that make the host's kernel do the work, labelled so: strace's
+  # ptrace (which would trace QEMU, not the program) and FUSE mounts. A cross
+  # build's tests leave them out (CMakePresets.json).
+  set(host_kernel "FaultTest.*:FuseTest.*")
+  gtest_discover_tests(stempix_program_tests TEST_FILTER "-${host_kernel}"
+                       PROPERTIES LABELS program ${locale})
+  gtest_discover_tests(stempix_program_tests TEST_FILTER "${host_kernel}"
+                       PROPERTIES LABELS host_kernel)
 endif()

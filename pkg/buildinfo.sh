@@ -1,9 +1,10 @@
 #!/bin/sh
 # Prints what a release was built from and with, in the manner of Debian's
 # .buildinfo: the commit, the files' sums and the exact versions of the
-# installed packages that the build uses, with all they depend on. Installing
-# those versions (from snapshot.debian.org) and building the same commit
-# gives the same bytes.
+# installed packages that the build uses, with all they depend on, and of
+# the other architectures' packages that it unpacks. Installing those
+# versions (from snapshot.debian.org) and building the same commit gives
+# the same bytes.
 #
 #   pkg/buildinfo.sh > build/packages/stempix.buildinfo
 set -eu
@@ -26,6 +27,8 @@ else
 fi
 echo "Source-Date-Epoch: $(git log -1 --format=%ct)"
 echo "Build-Architecture: $(dpkg --print-architecture)"
+echo "Architecture: $(cd build/packages && ls *.deb | sed 's/.*_//; s/\.deb$//' |
+  sort | tr '\n' ' ' | sed 's/ $//')"
 echo "Build-Origin: $(. /etc/os-release && echo "$PRETTY_NAME")"
 echo "Checksums-Sha256:"
 (cd build/packages && for file in *.deb *.zip *.msi; do
@@ -38,3 +41,7 @@ apt-cache depends --recurse --installed --no-recommends --no-suggests \
   grep -v -e '^ ' -e '^<' | sort -u |
   xargs dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' 2>/dev/null |
   sed -n 's/^ii  / /p' | sort -u | sed '$!s/$/,/'
+# The other architectures' libraries, which apt cannot install beside the
+# host's own, come unpacked from Debian's packages (pkg/sysroot.sh).
+echo "Unpacked-Build-Depends:"
+cat build/*-program/sysroot/packages | sort -u | sed 's/^/ /; $!s/$/,/'

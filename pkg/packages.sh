@@ -8,11 +8,15 @@ BUILD="cmake ninja-build g++ libc6-dev libunistring-dev"
 # tests, and ccache, which keeps a rebuild short. ./mk check installs
 # nothing; it names what is missing.
 CHECK="$BUILD libgtest-dev strace ccache"
+# Debian's cross compilers, for the .deb of each other architecture.
+CROSS="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
+  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu"
 # What the release build reads: the compilers, the C and C++ libraries that
 # are linked in statically, CMake and CPack, Python for the icon, dpkg for
 # the .deb's metadata, wixl and msitools for the Windows installer, and
 # faketime, which dates the installer by the release, not by the clock.
-BUILT_WITH="$BUILD g++-mingw-w64-i686 python3 dpkg-dev wixl msitools faketime"
+BUILT_WITH="$BUILD $CROSS g++-mingw-w64-i686 python3 dpkg-dev wixl msitools
+  faketime"
 RELEASE="$BUILT_WITH file git"
 # The tests. The file systems' suite's servers and mount helpers (samba,
 # nfs-kernel-server, rpcbind, cifs-utils) are not here: installed, they
@@ -22,7 +26,8 @@ TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   wine32:i386 python3-pefile lintian unzip groff-base mandoc strace bindfs
   fuse3 fusefat dosfstools qemu-system-x86 busybox-static
   e2fsprogs xfsprogs btrfs-progs
-  exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils"
+  exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils
+  qemu-user-static"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.
 FUZZ="$BUILD clang libclang-rt-14-dev"

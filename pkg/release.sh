@@ -1,5 +1,7 @@
 #!/bin/sh
-# Builds the release files, the .deb, the Windows zip and installer, into
+# Builds the release files, the .deb for each Debian architecture (amd64
+# natively, the others with Debian's cross compilers), the Windows zip and
+# installer, into
 # build/packages/ together with their SHA256SUMS, and records the build
 # environment beside them. The same commit with the same packages gives the
 # same bytes wherever and whenever it is built: every time stamp is the last
@@ -19,12 +21,12 @@ umask 022
 export LC_ALL=C TZ=UTC
 
 out=build/packages
-rm -rf "$out" build/program-packages build/win32-program-packages
+rm -rf "$out" build/*program-packages
 mkdir -p "$out"
-for workflow in deb zip; do
+for workflow in deb zip deb-arm64 deb-armhf deb-i386 deb-ppc64el deb-s390x; do
   cmake --workflow --preset "$workflow" --fresh >/dev/null
 done
-cp build/program-packages/*.deb build/win32-program-packages/*.zip "$out"
+cp build/*program-packages/*.deb build/win32-program-packages/*.zip "$out"
 # The installer carries the zip's own program and LIESMICH.txt.
 zip=$(echo "$out"/*-win32.zip)
 mkdir build/win32-program-packages/unpacked

@@ -36,7 +36,9 @@ listed=$(awk '{print $2}' "$sums" | sort | tr '\n' ' ')
 built=$(cd "$tmp/first/build/packages" && ls | grep -vxE 'SHA256SUMS|stempix.buildinfo' |
   sort | tr '\n' ' ')
 [ "$listed" = "$built" ] || fail "SHA256SUMS lists '$listed', built '$built'"
-for pattern in 'stempix_*.deb' 'stempix-*-win32.zip' 'stempix-*-win32.msi'; do
+for pattern in 'stempix_*_amd64.deb' 'stempix_*_arm64.deb' \
+  'stempix_*_armhf.deb' 'stempix_*_i386.deb' 'stempix_*_ppc64el.deb' \
+  'stempix_*_s390x.deb' 'stempix-*-win32.zip' 'stempix-*-win32.msi'; do
   case " $listed" in
     *" "$pattern" "*) ;;
     *) fail "the release lacks $pattern: $listed" ;;
@@ -57,15 +59,31 @@ cmp "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" || {
   diff "$sums" "$tmp/second-copy/build/packages/SHA256SUMS" >&2
   fail "two builds of the same commit differ"
 }
-# stempix.buildinfo names each released file with the sum in SHA256SUMS.
+# stempix.buildinfo names each released file with the sum in SHA256SUMS,
+# and the versions of the compilers and libraries.
 buildinfo=$tmp/first/build/packages/stempix.buildinfo
 while read -r sum file; do
   grep -qxF " $sum $(wc -c < "$packages/$file") $file" "$buildinfo" ||
     fail "stempix.buildinfo lacks the sum of $file"
 done < "$sums"
-grep -q '^Installed-Build-Depends:' "$tmp/first/build/packages/stempix.buildinfo" &&
-  grep -q '^ libc6-dev:amd64 (= ' "$tmp/first/build/packages/stempix.buildinfo" ||
-  fail "stempix.buildinfo does not name the compilers' versions"
+for line in '^Installed-Build-Depends:' '^ libc6-dev:amd64 (= ' \
+  '^ g++-s390x-linux-gnu:amd64 (= ' '^ libc6-dev-armhf-cross:all (= ' \
+  '^Unpacked-Build-Depends:' '^ libunistring-dev:ppc64el (= '; do
+  grep -q "$line" "$buildinfo" ||
+    fail "stempix.buildinfo does not name the compilers' and libraries'" \
+      "versions: no '$line'"
+done
+# Each architecture's package, as the build's own checks check the host's
+# (pkg/deb_test.sh), with the texts that CPack was given.
+text() {
+  sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$tmp/first/build/program/CPackConfig.cmake"
+}
+for deb in "$packages"/*.deb; do
+  version=${deb##*/stempix_} version=${version%%_*}
+  "$root/pkg/deb_test.sh" "$deb" "$version" \
+    "$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY)" "$(text CPACK_PACKAGE_VENDOR)" ||
+    fail "the package $(basename "$deb") fails its checks"
+done
 echo "release_test: two builds of $(git -C "$root" log -1 --format=%h) give" \
   "the same files:"
 cat "$sums"

@@ -139,8 +139,8 @@ bool UsesServerInodes(int fd) {
 FolderKind KindOf(int fd) {
   struct statfs fs;
   if (fstatfs(fd, &fs) != 0) return FolderKind::kLocal;
-  if (fs.f_type == NFS_SUPER_MAGIC) return FolderKind::kNfs;
-  if (fs.f_type == CIFS_SUPER_MAGIC || fs.f_type == SMB2_SUPER_MAGIC)
+  if (IsFileSystem(fs, NFS_SUPER_MAGIC)) return FolderKind::kNfs;
+  if (IsFileSystem(fs, CIFS_SUPER_MAGIC) || IsFileSystem(fs, SMB2_SUPER_MAGIC))
     return UsesServerInodes(fd) ? FolderKind::kSmb
                                 : FolderKind::kSmbWithoutServerInodes;
   return FolderKind::kLocal;

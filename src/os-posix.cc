@@ -87,7 +87,8 @@ OsStatus WriteError(int code) {
 bool TrustsNoReplaceFlag(const char* directory) {
   struct statfs fs;
   if (statfs(directory, &fs) != 0) return true;  // the rename will tell
-  return fs.f_type != CIFS_SUPER_MAGIC && fs.f_type != SMB2_SUPER_MAGIC;
+  return !IsFileSystem(fs, CIFS_SUPER_MAGIC) &&
+         !IsFileSystem(fs, SMB2_SUPER_MAGIC);
 }
 
 // True when the time zone that TZ or /etc/localtime names can be loaded:

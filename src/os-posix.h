@@ -2,8 +2,10 @@
 #ifndef STEMPIX_OS_POSIX_H_
 #define STEMPIX_OS_POSIX_H_
 
+#include <sys/statfs.h>
 #include <time.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -32,5 +34,13 @@ std::pair<std::string, std::string> SplitPath(const std::string& name);
 // The local time of |moment| in the current time zone; nothing when it
 // cannot be converted or its year does not fit.
 std::optional<LocalTime> LocalTimeAt(const struct timespec& moment);
+
+// True when statfs's |fs| describes a file system of the kind that the
+// kernel's |magic| number (<linux/magic.h>) names. Those numbers are 32 bits
+// without sign; f_type is a signed 32-bit field on 32-bit hosts, where the
+// numbers above INT_MAX (SMB's) arrive negative, and wider elsewhere.
+inline bool IsFileSystem(const struct statfs& fs, std::uint32_t magic) {
+  return static_cast<std::uint32_t>(fs.f_type) == magic;
+}
 
 #endif  // STEMPIX_OS_POSIX_H_

@@ -1,6 +1,7 @@
 #include "os-posix.h"
 
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include "no_replace-posix.h"
 #include "os.h"
 #include "scoped_tz.h"
+#include "stamp.h"
 
 namespace fs = std::filesystem;
 
@@ -136,6 +138,54 @@ TEST(LocalTimeTest, ConvertsInTheTimeZoneAndRefusesWhatDoesNotFit) {
   EXPECT_FALSE(LocalTimeAt({INT64_MAX, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({70000LL * 366 * 86400, 0}).has_value());
   EXPECT_FALSE(LocalTimeAt({-62200000000LL, 0}).has_value());  // year -1
+}
+
+TEST(LocalTimeTest, TimesAfterTheEndOfA32BitTimeT) {
+  // A 32-bit time_t ends at 2^31 - 1 s after 1970: 2038-01-19 03:14:07 UTC.
+  struct Case {
+    long long seconds;
+    const char* tz;
+    const char* stamp;
+  };
+  const Case cases[] = {
+      {2147483647, "UTC0", "-20380119-031407"},
+      {2147483648, "UTC0", "-20380119-031408"},
+      {2147483648, "XST-14", "-20380119-171408"},
+      {4102444800, "UTC0", "-21000101-000000"},
+      {4294967296, "UTC0", "-21060207-062816"},
+  };
+  for (const Case& c : cases) {
+    const ScopedTz zone(c.tz);
+    struct timespec moment = {};
+    moment.tv_sec = static_cast<time_t>(c.seconds);
+    const std::optional<LocalTime> local = LocalTimeAt(moment);
+    ASSERT_TRUE(local.has_value()) << c.seconds;
+    EXPECT_EQ(Stamp(*local, true), c.stamp) << c.seconds << " in " << c.tz;
+  }
+}
+
+TEST(IsFileSystemTest, KernelNumbersAboveIntMaxMatchOnEveryHost) {
+  struct Case {
+    std::uint32_t kernel_gave;
+    std::uint32_t asked;
+    bool same;
+  };
+  const Case cases[] = {
+      {NFS_SUPER_MAGIC, NFS_SUPER_MAGIC, true},
+      {CIFS_SUPER_MAGIC, CIFS_SUPER_MAGIC, true},  // above INT_MAX
+      {SMB2_SUPER_MAGIC, SMB2_SUPER_MAGIC, true},  // above INT_MAX
+      {SMB2_SUPER_MAGIC, CIFS_SUPER_MAGIC, false},
+      {EXT4_SUPER_MAGIC, CIFS_SUPER_MAGIC, false},
+      {CIFS_SUPER_MAGIC, NFS_SUPER_MAGIC, false},
+  };
+  for (const Case& c : cases) {
+    // The kernel hands over the number's 32 bits, in a field as wide as
+    // this host's f_type: negative where that is a signed 32-bit one.
+    struct statfs fs = {};
+    fs.f_type = static_cast<decltype(fs.f_type)>(c.kernel_gave);
+    EXPECT_EQ(IsFileSystem(fs, c.asked), c.same)
+        << std::hex << c.kernel_gave << " as " << c.asked;
+  }
 }
 
 }  // namespace

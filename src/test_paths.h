@@ -7,7 +7,11 @@
 // The program under test, as the build host names it.
 extern const char kBuiltProgram[];
 
-#ifdef _WIN32
+#ifndef _WIN32
+// What runs the program on the build host: "" where the host runs it
+// itself, else the emulator of a cross build's processor (QEMU).
+extern const char kProgramEmulator[];
+#else
 // The helper that shows how a program's C run-time splits its command line
 // (argv_echo-win32.cc).
 extern const char kBuiltArgvEcho[];

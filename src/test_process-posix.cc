@@ -87,6 +87,8 @@ std::shared_ptr<Child> Start(const std::vector<std::string>& arguments,
   std::vector<char*> argv;
   for (const std::string& word : options.wrapper)
     argv.push_back(const_cast<char*>(word.c_str()));
+  const std::string emulator = kProgramEmulator;
+  if (!emulator.empty()) argv.push_back(const_cast<char*>(emulator.c_str()));
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
