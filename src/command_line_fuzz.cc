@@ -149,7 +149,8 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
       arguments.size() == 2 && IsTimeOption(arguments[1].text);
   Expect(request->with_time == (option_first || option_second), "the option",
          line);
-  Expect(request->ignored.size() == arguments.size() - (request->with_time ? 2 : 1),
+  Expect(request->ignored.size() ==
+             arguments.size() - (request->with_time ? 2 : 1),
          "ignored count", line);
   Expect(request->pieces.empty() || request->pieces.front() == name.text,
          "first piece", line);

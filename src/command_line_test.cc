@@ -274,8 +274,10 @@ TEST(JoinedAtBlanksTest, TheNameThatPiecesWereSplitFrom) {
       // name leads through, and then it ends at the separator.
       {"a  b", {"a", "x/b"}, no, no},
       {"Mein  Ordner", {"Mein", "Ordner\\Bericht.txt"}, no, "\\Bericht.txt"},
-      {"Mein  Ordner", {"Mein", "Ordner/Bericht", "2024.txt"},
-       "/Bericht 2024.txt", "/Bericht 2024.txt"},
+      {"Mein  Ordner",
+       {"Mein", "Ordner/Bericht", "2024.txt"},
+       "/Bericht 2024.txt",
+       "/Bericht 2024.txt"},
       {"a  b  c", {"a", "b", "c/d"}, "/d", "/d"},
       {"a  bc", {"a", "b/c"}, no, no},
       {"a  b", {"a", "b:c\\d"}, no, no},

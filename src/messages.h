@@ -63,8 +63,8 @@ inline constexpr std::string_view kOutOfMemory =
 // of it acts on a terminal: in single quotes (double quotes when it holds a
 // single quote and nothing to escape), with control characters, characters
 // that reorder the text or show nothing (see ShowsNothing), and bytes that
-// are not UTF-8 written as $'...' escapes. Unless |utf8| says that the output takes UTF-8, every byte from
-// 0x80 up is escaped too.
+// are not UTF-8 written as $'...' escapes. Unless |utf8| says that the output
+// takes UTF-8, every byte from 0x80 up is escaped too.
 std::string ShellQuoted(std::string_view name, bool utf8);
 
 // True for a character that shows nothing or that reorders or breaks the

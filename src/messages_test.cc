@@ -186,8 +186,8 @@ TEST(MessagesTest, WhatShowsNothingIsEscapedAsTheUnicodeDataSays) {
   const struct {
     std::string_view utf8, code;
   } invisible[] = {
-      {"\xc2\xad", "00AD"},         {"\xcd\x8f", "034F"},
-      {"\xe3\x85\xa4", "3164"},     {"\xef\xb8\x8f", "FE0F"},
+      {"\xc2\xad", "00AD"},          {"\xcd\x8f", "034F"},
+      {"\xe3\x85\xa4", "3164"},      {"\xef\xb8\x8f", "FE0F"},
       {"\xf3\xa0\x81\x81", "E0041"}, {"\xe2\x81\xaa", "206A"},
       {"\xe1\xa0\x8e", "180E"},
   };
@@ -205,9 +205,8 @@ TEST(MessagesTest, WhatShowsNothingIsEscapedAsTheUnicodeDataSays) {
   }
   // What shows itself stays as it is: letters, a Hangul syllable, an emoji
   // without a selector, a combining accent on its letter.
-  for (const std::string_view name :
-       {"\xc3\xa4\xe2\x82\xac", "\xed\x95\x9c", "\xf0\x9f\x93\x85",
-        "e\xcc\x81"})
+  for (const std::string_view name : {"\xc3\xa4\xe2\x82\xac", "\xed\x95\x9c",
+                                      "\xf0\x9f\x93\x85", "e\xcc\x81"})
     EXPECT_EQ(WindowsQuoted(name), "\"" + std::string(name) + "\"");
 }
 
@@ -220,7 +219,9 @@ TEST(MessagesTest, IgnoredArgumentsAreNamedWithWhy) {
       {{{.text = "b.jpg", .separator = " "}},
        "stempix: 'b.jpg' nicht beachtet; stempix benennt je Aufruf eine "
        "Datei um"},
-      {{{.text = "b.jpg", .separator = " "}, {.text = "c.jpg", .separator = " "}, {.text = "d.jpg", .separator = " "}},
+      {{{.text = "b.jpg", .separator = " "},
+        {.text = "c.jpg", .separator = " "},
+        {.text = "d.jpg", .separator = " "}},
        "stempix: 'b.jpg' und 2 weitere Parameter nicht beachtet; stempix "
        "benennt je Aufruf eine Datei um"},
       {{{.text = "-time", .separator = " "}},
@@ -239,19 +240,18 @@ TEST(MessagesTest, IgnoredArgumentsAreNamedWithWhy) {
 }
 
 TEST(MessagesTest, EveryTextIsPlainAscii) {
-  std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
-                    NoEntryName("x/") + NotADirectory("x/") + ClockFailure() +
-                    UnquotedName("a b") + AliasNotCarried("A~1.TXT") +
-                    IgnoredArguments({{.text = "-time", .separator = " "},
-                                      {.text = "/time", .separator = " "},
-                                      {.text = "", .separator = "",
-                                       .exact = false}}) +
-                    UsageHint("--help") +
-                    std::string(kKeyPrompt) + std::string(kOutOfMemory);
+  std::string all =
+      RenameFailure("a", "b", {{OsError::kOther, 5}}) + NoEntryName("x/") +
+      NotADirectory("x/") + ClockFailure() + UnquotedName("a b") +
+      AliasNotCarried("A~1.TXT") +
+      IgnoredArguments({{.text = "-time", .separator = " "},
+                        {.text = "/time", .separator = " "},
+                        {.text = "", .separator = "", .exact = false}}) +
+      UsageHint("--help") + std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
-  for (const Why why : {Why::kInexact, Why::kEscapedQuote,
-                        Why::kControlSeparator, Why::kControlBefore,
-                        Why::kMissingName})
+  for (const Why why :
+       {Why::kInexact, Why::kEscapedQuote, Why::kControlSeparator,
+        Why::kControlBefore, Why::kMissingName})
     all += RefusalMessage({why, "a\\b"});
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});

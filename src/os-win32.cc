@@ -576,6 +576,12 @@ EntryToRename::EntryToRename(const std::string& name, bool directory_only)
     const std::optional<std::string> last = ToUtf8Exactly(resolved->last);
     if (last) spelled_ = std::string(entry.substr(0, start)) + *last;
   }
+  // A data stream ("a.txt::$DATA", "a.txt:s") opens the file itself, which
+  // the rename would then take; no name of an entry holds a colon.
+  if (resolved->last.find(L':') != std::wstring::npos) {
+    held_->status = {OsError::kNotTheEntryNamed, 0};
+    return;
+  }
   bool native = false;
   const std::wstring path = LookupPath(resolved->open, &native);
   held_->status = Open(path, directory_only, native, held_->handle);
@@ -584,12 +590,7 @@ EntryToRename::EntryToRename(const std::string& name, bool directory_only)
   // The entry held must be the one named: in the named folder, under the
   // name typed or its short alias. The system may have opened another one
   // by the name: a link's target where it follows links whatever it is
-  // asked (Wine), or the file itself for its data stream "a.txt::$DATA"
-  // (no name of an entry holds a colon).
-  if (resolved->last.find(L':') != std::wstring::npos) {
-    held_->status = {OsError::kNotTheEntryNamed, 0};
-    return;
-  }
+  // asked (Wine).
   const std::optional<OwnName> own = OwnNameOf(held_->handle);
   if (!own) return;
   if (!own->path.empty())

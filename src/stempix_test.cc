@@ -173,19 +173,19 @@ TEST_F(ProgramTest, ANameSplitAtItsBlanksIsRefused) {
                 "Namen mit Leerzeichen in Anfuehrungszeichen setzen; nichts "
                 "umbenannt" +
                 kEnd);
-  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
-                        {"Mein", "other"},
-                        {"Mein  Ordner", "<dir>"},
-                        {"Mein  Ordner" + separator + "Bericht.txt", "meant"}}));
+  EXPECT_EQ(Tree(),
+            (std::map<std::string, std::string>{
+                {"Mein", "other"},
+                {"Mein  Ordner", "<dir>"},
+                {"Mein  Ordner" + separator + "Bericht.txt", "meant"}}));
   Empty();
   // Where no such name exists, further arguments are passed over as ever,
   // and named.
   ExpectRenamed({"a.txt", "extra"}, "a.txt", "a", ".txt", false,
                 Ignored(kQuote + "extra" + kQuote, kOneFile));
-  ExpectRenamed(
-      {"a.txt", "b", "/time"}, "a.txt", "a", ".txt", false,
-      Ignored(kQuote + "b" + kQuote + " und 1 weiterer Parameter",
-              kOneFile + "; " + kTimeWhere));
+  ExpectRenamed({"a.txt", "b", "/time"}, "a.txt", "a", ".txt", false,
+                Ignored(kQuote + "b" + kQuote + " und 1 weiterer Parameter",
+                        kOneFile + "; " + kTimeWhere));
 }
 
 TEST_F(ProgramTest, ArgumentsPassedOverAreNamedOnStandardError) {
