@@ -28,6 +28,10 @@ ln -s target.txt lnk.txt
 ln -s ../other/report.txt docs/link.txt
 ln -s ../other/report.txt docs/report.txt
 ln -s other lnkdir
+# Wine gives a folder "dir " the name "dir"; a link "same " to "same" must
+# not pass for such a folder.
+mkdir same
+ln -s same 'same '
 # Every entry, a link with where it leads, a file with its content.
 tree() {
   find . -mindepth 1 | LC_ALL=C sort | while read -r entry; do
@@ -38,14 +42,16 @@ tree() {
 }
 before=$(tree)
 
-for name in 'lnk.txt' 'docs\link.txt' 'docs\report.txt' 'lnkdir'; do
+for name in 'lnk.txt' 'docs\link.txt' 'docs\report.txt' 'lnkdir' "same \\"; do
   status=0
   WINEDEBUG=-all "$wine" "$exe" "$name" > "$tmp/out" 2>&1 || status=$?
   after=$(tree)
   # The link itself renamed would do; its target renamed would not.
   if [ "$status" = 0 ]; then
-    [ "$(cat target.txt other/report.txt 2>/dev/null)" = "$(printf 'target\nreport')" ] ||
+    if [ "$(cat target.txt other/report.txt 2>/dev/null)" != \
+      "$(printf 'target\nreport')" ] || [ ! -d same ]; then
       fail "stempix $name renamed what the link leads to: $after"
+    fi
     fail "stempix $name renamed the link itself, which Wine cannot: $after"
   fi
   [ "$status" = 2 ] || fail "stempix $name ended with $status: $(cat "$tmp/out")"

@@ -503,6 +503,25 @@ bool SameName(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
 }
 
+// True where the system gives the held entry's own name as |own|, |typed|
+// without the blanks and dots at its end, though |typed| names the entry
+// with them: Wine names the folder "dir " so, which Windows keeps before a
+// separator ("dir \\"). Then |own_path| names another entry, or none; where
+// it names the held one, the name typed led to it (a link "dir " to "dir").
+bool EndDroppedFromOwnName(const std::wstring& own, const std::wstring& typed,
+                           const std::wstring& own_path, HANDLE handle) {
+  const std::size_t end = typed.find_last_not_of(L". ");
+  if (end == std::wstring::npos || end + 1 == typed.size() ||
+      !SameName(own, typed.substr(0, end + 1)))
+    return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  const std::wstring path = LookupPath(own_path);
+  const NamesAsGiven as_given;
+  return IdentityOf(path) != Identity{info.dwVolumeSerialNumber,
+                                      info.nFileIndexHigh, info.nFileIndexLow};
+}
+
 // The entry that a name names, as the system resolves the name.
 struct Resolved {
   std::wstring folder;  // its folder's full path, ending in a backslash
@@ -595,19 +614,24 @@ EntryToRename::EntryToRename(const std::string& name, bool directory_only)
   if (!own) return;
   if (!own->path.empty())
     held_->folder = own->path.substr(0, own->path.size() - own->last.size());
-  const std::wstring alias_path =
+  const std::wstring own_path =
       own->path.empty() ? resolved->folder + own->last : own->path;
-  if ((!held_->folder.empty() &&
-       !SameFolder(held_->folder, resolved->folder)) ||
-      (!SameName(own->last, resolved->last) &&
-       !IsAliasOf(resolved->last, alias_path))) {
+  if (!held_->folder.empty() && !SameFolder(held_->folder, resolved->folder)) {
+    held_->status = {OsError::kNotTheEntryNamed, 0};
+    return;
+  }
+  const bool end_dropped =
+      EndDroppedFromOwnName(own->last, resolved->last, own_path, held_->handle);
+  if (!SameName(own->last, resolved->last) && !end_dropped &&
+      !IsAliasOf(resolved->last, own_path)) {
     held_->status = {OsError::kNotTheEntryNamed, 0};
     return;
   }
   // The spelling comes from the entry that is held, never from another one
   // that the name could also match. A long name with a lone surrogate has
   // no UTF-8 form: stamping its alias would lose it.
-  const std::optional<std::string> spelled = ToUtf8Exactly(own->last);
+  const std::optional<std::string> spelled =
+      ToUtf8Exactly(end_dropped ? resolved->last : own->last);
   if (!spelled) {
     spelled_.reset();
     return;
