@@ -534,7 +534,9 @@ struct Resolved {
 };
 
 std::optional<Resolved> Resolve(const std::wstring& name) {
-  std::optional<std::wstring> full = FullPath(name);
+  // A \\?\ name goes to the file system as it stands.
+  std::optional<std::wstring> full =
+      name.starts_with(L"\\\\?\\") ? name : FullPath(name);
   if (!full) return std::nullopt;
   const std::size_t end = full->find_last_not_of(L"\\/");
   if (end == std::wstring::npos) return std::nullopt;

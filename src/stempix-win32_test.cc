@@ -488,7 +488,10 @@ TEST_F(ProgramTest, ABlankBeforeATrailingSeparatorStaysInTheName) {
   fs::create_directory(Path("dir"));
   Write("dir/inside", "plain");
   std::ofstream(fs::path(verbatim + L"dir \\inside")) << "blank";
-  for (const std::string tail : {" \"dir \\\"", " \".\\dir \\\" /time"}) {
+  // A \\?\ name keeps its blanks anyway.
+  const std::string tails[] = {" \"dir \\\"", " \".\\dir \\\" /time",
+                               " \"\\\\?\\" + dir_.string() + "\\dir \""};
+  for (const std::string& tail : tails) {
     SCOPED_TRACE(tail);
     const ProcessResult result = RunProgramRaw(QuotedProgram() + tail, Here());
     EXPECT_EQ(result.exit_code, 0) << result.err;
