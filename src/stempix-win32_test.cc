@@ -615,7 +615,8 @@ TEST_F(ProgramTest, System32MeansAnotherFolderToA32BitCaller) {
   // Names outside the redirected folders are one entry in both views.
   make(native, "native");
   const std::string through_sysnative = Utf8(native);
-  EXPECT_EQ(Run({through_sysnative}).exit_code, 0);
+  const ProcessResult through = Run({through_sysnative});
+  EXPECT_EQ(through.exit_code, 0) << through.err;
   EXPECT_EQ(content(native), "");
   DeleteFileW(native.c_str());
 
@@ -626,7 +627,16 @@ TEST_F(ProgramTest, System32MeansAnotherFolderToA32BitCaller) {
   const std::wstring native_long =
       std::wstring(windows) + L"\\Sysnative\\" + long_name;
   make(native_long, "native");
-  const std::wstring alias = AliasOf(native_long);
+  // The alias as the native folder gives it, which Sysnative names only to
+  // the redirection.
+  std::wstring alias;
+  {
+    PVOID saved = nullptr;
+    ASSERT_TRUE(Wow64DisableWow64FsRedirection(&saved));
+    alias = AliasOf(std::wstring(windows) + L"\\System32\\" + long_name);
+    Wow64RevertWow64FsRedirection(saved);
+  }
+  ASSERT_FALSE(alias.empty());
   ASSERT_NE(alias, long_name);
   const std::time_t before = Now();
   const ProcessResult result =
