@@ -615,10 +615,18 @@ TEST_F(ProgramTest, System32MeansAnotherFolderToA32BitCaller) {
   // Names outside the redirected folders are one entry in both views.
   make(native, "native");
   const std::string through_sysnative = Utf8(native);
+  const std::time_t through_from = Now();
   const ProcessResult through = Run({through_sysnative});
+  const std::time_t through_to = Now();
   EXPECT_EQ(through.exit_code, 0) << through.err;
   EXPECT_EQ(content(native), "");
   DeleteFileW(native.c_str());
+  // Nothing left in System32 for a later run, whose process may have the
+  // same id in Wine.
+  for (const std::string& stamp :
+       StampsBetween(through_from, through_to, false))
+    DeleteFileW(
+        (native.substr(0, native.size() - 4) + Wide(stamp) + L".txt").c_str());
 
   // A short alias through Sysnative keeps the long name of the native
   // entry, which only the native view holds.
