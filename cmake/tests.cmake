@@ -92,6 +92,14 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
 endif()
 
+# A name that is a symbolic link: the links are made on the host, as Wine
+# makes none.
+if(WIN32)
+  add_test(NAME links COMMAND ${CMAKE_SOURCE_DIR}/pkg/links_test.sh
+                              ${CMAKE_CROSSCOMPILING_EMULATOR}
+                              $<TARGET_FILE:stempix>)
+endif()
+
 # GoogleTest: Debian's build for the host, its sources for a cross build.
 if(CMAKE_CROSSCOMPILING)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -83,10 +83,15 @@ std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
   // piece may be another entry.
   if (name.separator.find_first_not_of(" \t") != std::string::npos)
     return Refusal{Why::kControlSeparator, name.text};
+  const std::string& before = at == 0 ? name.before : line[0].separator;
+  if (before.find_first_not_of(" \t") != std::string::npos)
+    return Refusal{Why::kControlBefore, name.text};
   Request request;
   request.name = name.text;
   request.with_time = option_first || (line.size() == 2 && IsOption(line[1]));
-  request.ignored = line.size() - (request.with_time ? 2 : 1);
+  const std::size_t used = request.with_time ? 2 : 1;
+  request.ignored.assign(line.begin() + static_cast<std::ptrdiff_t>(used),
+                         line.end());
   // A trailing separator lets only a directory be renamed, as with mv.
   request.means_directory =
       WithoutTrailingSeparators(request.name, rules).size() <
@@ -97,25 +102,68 @@ std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
   return request;
 }
 
-bool JoinedAtBlanks(std::string_view entry,
-                    const std::vector<std::string>& pieces,
-                    const NameRules& rules) {
+std::optional<std::string> JoinedAtBlanks(
+    std::string_view entry, const std::vector<std::string>& pieces,
+    const NameRules& rules) {
   std::string_view rest = entry;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     std::string_view piece = pieces[i];
+    // Where a later piece goes on past a separator, |entry| can only be a
+    // folder on the name's path, and it must end there.
+    std::size_t beyond = piece.npos;
     if (i == 0) {
       piece.remove_prefix(LastElementStart(piece, rules));
     } else {
-      if (piece.find_first_of(rules.element_delimiters) != piece.npos)
-        return false;
+      beyond = piece.find_first_of(rules.directory_separators);
+      if (piece.find_first_of(rules.element_delimiters) < beyond)
+        return std::nullopt;
+      piece = piece.substr(0, beyond);
       const std::size_t run =
           std::min(rest.find_first_not_of(" \t"), rest.size());
-      if (run == 0) return false;
+      if (run == 0) return std::nullopt;
       rest.remove_prefix(run);
     }
-    if (!StartsWith(rest, piece, rules.ignores_case)) return false;
+    if (!StartsWith(rest, piece, rules.ignores_case)) return std::nullopt;
     rest.remove_prefix(piece.size());
-    if (i > 0 && rest.empty()) return true;
+    if (beyond != piece.npos) {
+      if (!rest.empty()) return std::nullopt;
+      std::string after = pieces[i].substr(beyond);
+      for (std::size_t j = i + 1; j < pieces.size(); ++j)
+        after += " " + pieces[j];
+      return after;
+    }
+    if (i > 0 && rest.empty()) return std::string();
   }
-  return false;
+  return std::nullopt;
+}
+
+namespace {
+
+// How many dashes, or the one slash, start |argument| as they start options.
+std::size_t OptionMark(std::string_view argument) {
+  if (argument.starts_with("--")) return 2;
+  return argument.starts_with('-') || argument.starts_with('/') ||
+                 argument.starts_with('\\')
+             ? 1
+             : 0;
+}
+
+// |argument| after its option mark, ASCII letters made small.
+std::string OptionWord(std::string_view argument) {
+  std::string word;
+  for (const char c : argument.substr(OptionMark(argument)))
+    word += AsciiLower(c);
+  return word;
+}
+
+}  // namespace
+
+bool LooksLikeTimeOption(std::string_view argument) {
+  return OptionWord(argument) == "time";
+}
+
+bool LooksLikeHelpRequest(std::string_view argument) {
+  const std::string word = OptionWord(argument);
+  return OptionMark(argument) > 0 &&
+         (word == "help" || word == "h" || word == "?" || word == "hilfe");
 }

@@ -39,6 +39,9 @@ struct RawArgument {
   // in the name, and the line tells that they meant it so (see
   // SplitArguments).
   bool escaped_quote = false;
+  // The first argument only: the characters before it, which separate it
+  // from the program's name.
+  std::basic_string<Char> before;
 };
 
 // Splits the arguments of a raw command line: they are separated by runs of
@@ -65,8 +68,10 @@ std::vector<RawArgument<Char>> SplitArguments(
   bool quoted = false;
   std::size_t i = 0;
   while (i < text.size() && separates(text[i])) ++i;
+  const std::size_t first = i;
   while (i < text.size()) {
     RawArgument<Char> argument;
+    if (arguments.empty()) argument.before = text.substr(0, first);
     quoted = false;
     for (; i < text.size(); ++i) {
       if (text[i] == Char('"')) {
@@ -108,6 +113,9 @@ struct Argument {
   std::string separator;
   bool exact = true;           // |text| is the argument exactly
   bool escaped_quote = false;  // see RawArgument
+  // The first argument only, where the system keeps the raw line: what
+  // separated it from the program's name.
+  std::string before = {};
 };
 using CommandLine = std::vector<Argument>;
 
@@ -120,6 +128,8 @@ enum class Why {
   kEscapedQuote,      // the name came with another program's \" in it
   kControlSeparator,  // the name was ended by a control character, which
                       // no Windows name can hold: the caller named another
+  kControlBefore,     // the same, for a control character just before the
+                      // name
   kMissingName,       // "/time" without a name after it
 };
 struct Refusal {
@@ -132,7 +142,9 @@ struct Request {
   std::string name;              // the name's argument, exactly as given
   bool with_time = false;        // "/time" came with it
   bool means_directory = false;  // |name| ends in a directory separator
-  std::size_t ignored = 0;       // arguments that the run passes over
+  // The arguments that the run passes over, in their order: a run renames
+  // one entry, and "/time" counts only where ReadCommandLine says.
+  std::vector<Argument> ignored;
   // The names that an unquoted name with blanks was split into arguments
   // from: the name's argument joined with the next, with the next two, and
   // so on, each with what separated them. A "/time" at the end is the
@@ -155,14 +167,25 @@ struct Request {
 std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
                                                       const NameRules& rules);
 
-// True when |entry|, the last element of a name, is the last element of
+// Whether |entry|, the last element of a name, is the last element of
 // |pieces|[0] followed by the next one or more pieces, each after a run of
 // blanks and tabs: a name that an unquoted name with such runs was split
-// from.
-// Pieces with a directory separator take no part; where names ignore case,
-// ASCII letters match in either case.
-bool JoinedAtBlanks(std::string_view entry,
-                    const std::vector<std::string>& pieces,
-                    const NameRules& rules);
+// from. A piece may go on past a directory separator, where |entry| is a
+// folder that the name leads through ("Mein  Ordner" for the pieces "Mein"
+// and "Ordner\\Bericht.txt"). Where names ignore case, ASCII letters match
+// in either case. Nothing when it is not; else what the name goes on with
+// after |entry|: empty, or from that separator on, with the pieces after it
+// each after one blank.
+std::optional<std::string> JoinedAtBlanks(
+    std::string_view entry, const std::vector<std::string>& pieces,
+    const NameRules& rules);
+
+// True for an argument that looks like a misspelt "/time": "-time",
+// "--TIME", "time", "\\time".
+bool LooksLikeTimeOption(std::string_view argument);
+
+// True for an argument that looks like a request for help, as other
+// programs take it: "--help", "-h", "/?", "/help".
+bool LooksLikeHelpRequest(std::string_view argument);
 
 #endif  // STEMPIX_COMMAND_LINE_H_

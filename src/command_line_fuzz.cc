@@ -78,7 +78,8 @@ CommandLine AsCommandLine(const std::vector<RawArgument<char>>& raw) {
     line.push_back({.text = argument.text,
                     .separator = argument.separator,
                     .exact = true,
-                    .escaped_quote = argument.escaped_quote});
+                    .escaped_quote = argument.escaped_quote,
+                    .before = argument.before});
   return line;
 }
 
@@ -117,6 +118,9 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
   const Argument& name = arguments[at];
   const bool other_separator =
       name.separator.find_first_not_of(" \t") != std::string::npos;
+  const std::string& before = at == 0 ? name.before : arguments[0].separator;
+  const bool other_before =
+      before.find_first_not_of(" \t") != std::string::npos;
   if (const Refusal* refusal = std::get_if<Refusal>(&reading)) {
     Expect(refusal->name == name.text, "refused name", line);
     switch (refusal->why) {
@@ -127,6 +131,10 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
         Expect(!name.escaped_quote && other_separator,
                "refused without a control separator", line);
         return;
+      case Why::kControlBefore:
+        Expect(!name.escaped_quote && !other_separator && other_before,
+               "refused without a control character before", line);
+        return;
       case Why::kInexact:
       case Why::kMissingName:
         Fail("refused for no reason", line);
@@ -134,13 +142,15 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
   }
   const Request* request = std::get_if<Request>(&reading);
   Expect(request != nullptr, "no request", line);
-  Expect(!name.escaped_quote && !other_separator, "taken despite a mark", line);
+  Expect(!name.escaped_quote && !other_separator && !other_before,
+         "taken despite a mark", line);
   Expect(request->name == name.text, "the name", line);
   const bool option_second =
       arguments.size() == 2 && IsTimeOption(arguments[1].text);
   Expect(request->with_time == (option_first || option_second), "the option",
          line);
-  Expect(request->ignored == arguments.size() - (request->with_time ? 2 : 1),
+  Expect(request->ignored.size() ==
+             arguments.size() - (request->with_time ? 2 : 1),
          "ignored count", line);
   Expect(request->pieces.empty() || request->pieces.front() == name.text,
          "first piece", line);
@@ -163,9 +173,10 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
     entry += piece;
   }
   if (plain)
-    Expect(JoinedAtBlanks(entry, request->pieces, rules), "joined at blanks",
-           line);
-  Expect(!JoinedAtBlanks(request->pieces.front(), request->pieces, rules),
+    Expect(JoinedAtBlanks(entry, request->pieces, rules).has_value(),
+           "joined at blanks", line);
+  Expect(!JoinedAtBlanks(request->pieces.front(), request->pieces, rules)
+              .has_value(),
          "the first piece alone taken for the whole", line);
 }
 

@@ -105,7 +105,8 @@ CommandLine LineOf(std::string_view raw) {
   for (const auto& argument : SplitArguments(raw))
     line.push_back({.text = argument.text,
                     .separator = argument.separator,
-                    .escaped_quote = argument.escaped_quote});
+                    .escaped_quote = argument.escaped_quote,
+                    .before = argument.before});
   return line;
 }
 
@@ -116,25 +117,27 @@ TEST(ReadCommandLineTest, TheNameTheOptionAndWhatIsPassedOver) {
     std::string_view line;
     std::string name;
     bool with_time, means_directory;
-    std::size_t ignored;
+    Arguments ignored;
   };
   const Case cases[] = {
-      {"a.txt", "a.txt", false, false, 0},
-      {"a.txt /TIME", "a.txt", true, false, 0},
+      {"a.txt", "a.txt", false, false, {}},
+      {"a.txt /TIME", "a.txt", true, false, {}},
       // After the name, the option counts only as the one and only second
       // argument.
-      {"a.txt /time x", "a.txt", false, false, 2},
-      {"a.txt x", "a.txt", false, false, 1},
-      {"a.txt b.txt c.txt", "a.txt", false, false, 2},
+      {"a.txt /time x", "a.txt", false, false, {"/time", "x"}},
+      {"a.txt x", "a.txt", false, false, {"x"}},
+      {"a.txt b.txt c.txt", "a.txt", false, false, {"b.txt", "c.txt"}},
+      {"a.txt -time", "a.txt", false, false, {"-time"}},
       // Before the name, as a shortcut passes it, with the files appended.
-      {"/time a.txt", "a.txt", true, false, 0},
-      {"/Time \"C:\\w\\report.txt\"", "C:\\w\\report.txt", true, false, 0},
-      {"/time a.txt b.txt", "a.txt", true, false, 1},
-      {"/time /time", "/time", true, false, 0},
-      {"reports.d/", "reports.d/", false, true, 0},
-      {"reports.d// /time", "reports.d//", true, true, 0},
-      {"/", "/", false, true, 0},
-      {"\"\" /time", "", true, false, 0},
+      {"/time a.txt", "a.txt", true, false, {}},
+      {"/Time \"C:\\w\\report.txt\"", "C:\\w\\report.txt", true, false, {}},
+      {"/time a.txt b.txt", "a.txt", true, false, {"b.txt"}},
+      {"/time a.txt /time", "a.txt", true, false, {"/time"}},
+      {"/time /time", "/time", true, false, {}},
+      {"reports.d/", "reports.d/", false, true, {}},
+      {"reports.d// /time", "reports.d//", true, true, {}},
+      {"/", "/", false, true, {}},
+      {"\"\" /time", "", true, false, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -144,7 +147,10 @@ TEST(ReadCommandLineTest, TheNameTheOptionAndWhatIsPassedOver) {
     EXPECT_EQ(request->name, c.name);
     EXPECT_EQ(request->with_time, c.with_time);
     EXPECT_EQ(request->means_directory, c.means_directory);
-    EXPECT_EQ(request->ignored, c.ignored);
+    Arguments ignored;
+    for (const Argument& argument : request->ignored)
+      ignored.push_back(argument.text);
+    EXPECT_EQ(ignored, c.ignored);
   }
   // Windows' separators are its own.
   const auto windows = ReadCommandLine(LineOf("d.d\\"), kWindowsNameRules);
@@ -170,6 +176,14 @@ TEST(ReadCommandLineTest, RefusesWhatNamesNoEntryTheCallerMeant) {
        Why::kControlSeparator, "a"},
       {LineOf("a\r\n"), Why::kControlSeparator, "a"},
       {LineOf("a \x1f b"), Why::kControlSeparator, "a"},
+      // Before the name too, at the start of the line or after the option.
+      {LineOf("\x01"
+              "a.txt"),
+       Why::kControlBefore, "a.txt"},
+      {LineOf(" \x1f a.txt /time"), Why::kControlBefore, "a.txt"},
+      {LineOf("/time\x07"
+              "b.txt"),
+       Why::kControlBefore, "b.txt"},
       // What cannot be carried refuses only where the run reads it.
       {{lone}, Why::kInexact, ""},
       {{{.text = "a.txt", .separator = " "}, lone}, Why::kInexact, ""},
@@ -236,30 +250,52 @@ TEST(ReadCommandLineTest, JoinsOfANameSplitAtItsBlanks) {
 }
 
 TEST(JoinedAtBlanksTest, TheNameThatPiecesWereSplitFrom) {
+  using Rest = std::optional<std::string>;
+  const Rest no;
   struct Case {
     std::string_view entry;
     std::vector<std::string> pieces;
-    bool posix, windows;
+    Rest posix, windows;
   };
   const Case cases[] = {
-      {"a  b.txt", {"a", "b.txt"}, true, true},
-      {"a \t b.txt", {"a", "b.txt"}, true, true},
-      {"a b.txt", {"dir/a", "b.txt"}, true, true},
-      {"a  b c", {"a", "b", "c", "/time"}, true, true},
+      {"a  b.txt", {"a", "b.txt"}, "", ""},
+      {"a \t b.txt", {"a", "b.txt"}, "", ""},
+      {"a b.txt", {"dir/a", "b.txt"}, "", ""},
+      {"a  b c", {"a", "b", "c", "/time"}, "", ""},
       // Fewer pieces than were given, as "extra" may really be extra.
-      {"a  b", {"a", "b", "extra"}, true, true},
-      {"A  B.TXT", {"a", "b.txt"}, false, true},
-      {"a.txt", {"a.txt", "b"}, false, false},
-      {"a.txt", {"a.txt"}, false, false},
-      {"ab.txt", {"a", "b.txt"}, false, false},
-      {"a  b.txt  ", {"a", "b.txt"}, false, false},
-      {"a  b.txt", {"a", "b"}, false, false},
-      // A piece with a folder in it leaves the folder that was read.
-      {"a  b", {"a", "x/b"}, false, false},
+      {"a  b", {"a", "b", "extra"}, "", ""},
+      {"A  B.TXT", {"a", "b.txt"}, no, ""},
+      {"a.txt", {"a.txt", "b"}, no, no},
+      {"a.txt", {"a.txt"}, no, no},
+      {"ab.txt", {"a", "b.txt"}, no, no},
+      {"a  b.txt  ", {"a", "b.txt"}, no, no},
+      {"a  b.txt", {"a", "b"}, no, no},
+      // A piece with a folder in it: the entry may be a folder that the
+      // name leads through, and then it ends at the separator.
+      {"a  b", {"a", "x/b"}, no, no},
+      {"Mein  Ordner", {"Mein", "Ordner\\Bericht.txt"}, no, "\\Bericht.txt"},
+      {"Mein  Ordner",
+       {"Mein", "Ordner/Bericht", "2024.txt"},
+       "/Bericht 2024.txt",
+       "/Bericht 2024.txt"},
+      {"a  b  c", {"a", "b", "c/d"}, "/d", "/d"},
+      {"a  bc", {"a", "b/c"}, no, no},
+      {"a  b", {"a", "b:c\\d"}, no, no},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
     EXPECT_EQ(JoinedAtBlanks(c.entry, c.pieces, kPosixNameRules), c.posix);
     EXPECT_EQ(JoinedAtBlanks(c.entry, c.pieces, kWindowsNameRules), c.windows);
   }
+}
+
+TEST(LooksLikeTest, MisspeltOptionsAndRequestsForHelp) {
+  for (const char* yes : {"-time", "--TIME", "time", "\\time", "/Time"})
+    EXPECT_TRUE(LooksLikeTimeOption(yes)) << yes;
+  for (const char* no : {"-t", "times", "/time/", "a.txt", "---time"})
+    EXPECT_FALSE(LooksLikeTimeOption(no)) << no;
+  for (const char* yes : {"--help", "-h", "/?", "/help", "-?", "/HILFE"})
+    EXPECT_TRUE(LooksLikeHelpRequest(yes)) << yes;
+  for (const char* no : {"help", "h", "?", "--helpful", "/help.txt", ""})
+    EXPECT_FALSE(LooksLikeHelpRequest(no)) << no;
 }

@@ -1,5 +1,9 @@
 #include "messages.h"
 
+#include <algorithm>
+
+#include "invisible.h"
+
 namespace {
 
 constexpr std::string_view kProgram = "stempix: ";
@@ -65,6 +69,9 @@ std::string Reason(const OsStatus& status) {
     case OsError::kFileSystemRefuses:
       return "das Dateisystem kann diesen Eintrag nicht umbenennen (etwa "
              "ein Verzeichnis aus der unteren Schicht eines Overlays)";
+    case OsError::kNotTheEntryNamed:
+      return "unter diesem Namen oeffnet das System einen anderen Eintrag "
+             "(etwa das Ziel eines Links oder einen Datenstrom)";
     case OsError::kOtherView:
       return "fuer 32-Bit-Programme bezeichnet dieser Name einen anderen "
              "Eintrag (Windows leitet System32 fuer sie nach SysWOW64 um)";
@@ -150,31 +157,31 @@ bool Combines(char32_t code) {
 
 // The length of the character at |name|[|i|], or 0 when it is not one
 // that may stand raw: bytes that are not UTF-8, the C0 and C1 control
-// characters, the characters that reorder or break the terminal's text
-// (bidirectional controls, line and paragraph separators), those that show
-// nothing (zero-width blanks and joiners, invisible operators, the byte
-// order mark), and at the start of a name or of one of its elements a
-// combining mark, which would sit on the quote or the separator. They are
-// escaped, so that a message shows the name of the file that was really
-// touched. On an output that is not UTF-8, every byte from 0x80 up is escaped.
+// characters, those that show nothing or reorder or break the terminal's
+// text (see ShowsNothing), and at the start of a name or of one of its
+// elements a combining mark, which would sit on the quote or the separator.
+// They are escaped, so that a message shows the name of the file that was
+// really touched. On an output that is not UTF-8, every byte from 0x80 up is
+// escaped.
 std::size_t PrintableAt(std::string_view name, std::size_t i, bool utf8) {
   const std::string_view text = name.substr(i);
   const auto byte = static_cast<unsigned char>(text[0]);
   if (byte >= 0x80 && !utf8) return 0;
   const auto [length, code] = DecodeUtf8(text);
   const bool control = code < 0x20 || (code >= 0x7f && code <= 0x9f);
-  const bool reorders = (code >= 0x202a && code <= 0x202e) ||
-                        (code >= 0x2066 && code <= 0x2069) || code == 0x2028 ||
-                        code == 0x2029 || code == 0x61c;
-  const bool invisible = (code >= 0x200b && code <= 0x200f) ||
-                         (code >= 0x2060 && code <= 0x2064) || code == 0xfeff;
   const bool starts = i == 0 || name[i - 1] == '/' || name[i - 1] == '\\';
-  return control || reorders || invisible || (starts && Combines(code))
-             ? 0
-             : length;
+  return control || ShowsNothing(code) || (starts && Combines(code)) ? 0
+                                                                     : length;
 }
 
 }  // namespace
+
+bool ShowsNothing(char32_t code) {
+  const auto after = std::upper_bound(
+      std::begin(kInvisibleRanges), std::end(kInvisibleRanges), code,
+      [](char32_t c, const CodeRange& range) { return c < range.first; });
+  return after != std::begin(kInvisibleRanges) && code <= after[-1].last;
+}
 
 std::string ShellQuoted(std::string_view name, bool utf8) {
   const bool needs_escapes = [&] {
@@ -364,6 +371,11 @@ std::string RefusalMessage(const Refusal& refusal) {
              " endete an einem Steuerzeichen, das die Befehlszeile teilte; ein "
              "Windows-Name kann keines enthalten";
       break;
+    case Why::kControlBefore:
+      text = Quoted(refusal.name) +
+             " folgte auf ein Steuerzeichen, das die Befehlszeile teilte; ein "
+             "Windows-Name kann keines enthalten";
+      break;
     case Why::kMissingName:
       text = "nach /time fehlt der Dateiname";
       break;
@@ -378,9 +390,36 @@ std::string AliasNotCarried(std::string_view alias) {
               "stempeln verloere den langen Namen; nichts umbenannt");
 }
 
-std::string IgnoredArguments(std::size_t count) {
-  return Line(
-      std::to_string(count) +
-      (count == 1 ? " weiterer Parameter wurde" : " weitere Parameter wurden") +
-      " nicht beachtet; stempix benennt je Aufruf eine Datei um");
+std::string IgnoredArguments(const std::vector<Argument>& ignored) {
+  if (ignored.empty()) return "";
+  const Argument& first = ignored.front();
+  std::string text = first.exact ? Quoted(first.text)
+                                 : "ein Parameter ohne gueltige Unicode-Form";
+  if (ignored.size() == 2) text += " und 1 weiterer Parameter";
+  if (ignored.size() > 2)
+    text += " und " + std::to_string(ignored.size() - 1) + " weitere Parameter";
+  text += " nicht beachtet";
+  const auto any = [&](auto is) {
+    return std::any_of(ignored.begin(), ignored.end(), is);
+  };
+  const auto option = [](const Argument& a) {
+    return a.exact && IsTimeOption(a.text);
+  };
+  const auto misspelt = [&](const Argument& a) {
+    return a.exact && !option(a) && LooksLikeTimeOption(a.text);
+  };
+  if (any([&](const Argument& a) { return !option(a) && !misspelt(a); }))
+    text += "; stempix benennt je Aufruf eine Datei um";
+  if (any(option))
+    text +=
+        "; /time gilt nur direkt vor dem Namen oder als einziger Parameter "
+        "nach ihm";
+  if (any(misspelt)) text += "; die Uhrzeit haengt nur die Option /time an";
+  return Line(text);
+}
+
+std::string UsageHint(std::string_view name) {
+  return Line(Quoted(name) +
+              " ist keine Option von stempix; ohne Parameter aufgerufen "
+              "zeigt stempix, wie es aufgerufen wird");
 }

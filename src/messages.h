@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os.h"
 #include "texts.h"
@@ -43,8 +44,12 @@ std::string UnquotedName(std::string_view name);
 std::string RefusalMessage(const Refusal& refusal);
 // A short alias whose long name cannot be carried.
 std::string AliasNotCarried(std::string_view alias);
-// Arguments that the run passed over, for a user who cannot see otherwise.
-std::string IgnoredArguments(std::size_t count);
+// The arguments that a run passed over, and why; "" when it passed over
+// none.
+std::string IgnoredArguments(const std::vector<Argument>& ignored);
+// For |name|, not found, that looks like a request for help: how the usage
+// is shown.
+std::string UsageHint(std::string_view name);
 
 // Shown where the console window would close with the run.
 inline constexpr std::string_view kKeyPrompt =
@@ -57,15 +62,22 @@ inline constexpr std::string_view kOutOfMemory =
 // |name| quoted so that it can be pasted back into a POSIX shell and no byte
 // of it acts on a terminal: in single quotes (double quotes when it holds a
 // single quote and nothing to escape), with control characters, characters
-// that reorder the text, and bytes that are not UTF-8 written as $'...'
-// escapes. Unless |utf8| says that the output takes UTF-8, every byte from
-// 0x80 up is escaped too.
+// that reorder the text or show nothing (see ShowsNothing), and bytes that
+// are not UTF-8 written as $'...' escapes. Unless |utf8| says that the output
+// takes UTF-8, every byte from 0x80 up is escaped too.
 std::string ShellQuoted(std::string_view name, bool utf8);
+
+// True for a character that shows nothing or that reorders or breaks the
+// text around it, as the Unicode data of the build host's GNU libunistring
+// says: the default-ignorable code points, the format characters (Cf), the
+// variation selectors and tags among them, and the line and paragraph
+// separators.
+bool ShowsNothing(char32_t code);
 
 // |name| quoted as Windows users read and type names: in double quotes,
 // which no Windows name can hold, with control characters, characters that
-// reorder the text, and bytes that are not UTF-8 written as <U+202E> or
-// <FF>, as no Windows name can hold angle brackets either.
+// reorder the text or show nothing, and bytes that are not UTF-8 written as
+// <U+202E> or <FF>, as no Windows name can hold angle brackets either.
 std::string WindowsQuoted(std::string_view name);
 
 #endif  // STEMPIX_MESSAGES_H_

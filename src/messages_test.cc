@@ -179,15 +179,79 @@ TEST(MessagesTest, NamesAreQuotedForWindows) {
   for (const auto& c : cases) EXPECT_EQ(WindowsQuoted(c.name), c.quoted);
 }
 
+TEST(MessagesTest, WhatShowsNothingIsEscapedAsTheUnicodeDataSays) {
+  // A soft hyphen, a combining grapheme joiner, a Hangul filler, a
+  // variation selector, a tag letter, an inhibit-swapping format control and
+  // the Mongolian vowel separator: each shows nothing, or next to nothing.
+  const struct {
+    std::string_view utf8, code;
+  } invisible[] = {
+      {"\xc2\xad", "00AD"},          {"\xcd\x8f", "034F"},
+      {"\xe3\x85\xa4", "3164"},      {"\xef\xb8\x8f", "FE0F"},
+      {"\xf3\xa0\x81\x81", "E0041"}, {"\xe2\x81\xaa", "206A"},
+      {"\xe1\xa0\x8e", "180E"},
+  };
+  for (const auto& c : invisible) {
+    SCOPED_TRACE(c.code);
+    const std::string name = "a" + std::string(c.utf8) + "b.txt";
+    EXPECT_EQ(WindowsQuoted(name), "\"a<U+" + std::string(c.code) + ">b.txt\"");
+    std::string octal;
+    for (const char byte : c.utf8) {
+      const auto b = static_cast<unsigned char>(byte);
+      octal += "\\" + std::to_string(b >> 6) + std::to_string((b >> 3) & 7) +
+               std::to_string(b & 7);
+    }
+    EXPECT_EQ(ShellQuoted(name, true), "'a'$'" + octal + "''b.txt'");
+  }
+  // What shows itself stays as it is: letters, a Hangul syllable, an emoji
+  // without a selector, a combining accent on its letter.
+  for (const std::string_view name : {"\xc3\xa4\xe2\x82\xac", "\xed\x95\x9c",
+                                      "\xf0\x9f\x93\x85", "e\xcc\x81"})
+    EXPECT_EQ(WindowsQuoted(name), "\"" + std::string(name) + "\"");
+}
+
+TEST(MessagesTest, IgnoredArgumentsAreNamedWithWhy) {
+  EXPECT_EQ(IgnoredArguments({}), "");
+  const struct {
+    std::vector<Argument> ignored;
+    std::string message;
+  } cases[] = {
+      {{{.text = "b.jpg", .separator = " "}},
+       "stempix: 'b.jpg' nicht beachtet; stempix benennt je Aufruf eine "
+       "Datei um"},
+      {{{.text = "b.jpg", .separator = " "},
+        {.text = "c.jpg", .separator = " "},
+        {.text = "d.jpg", .separator = " "}},
+       "stempix: 'b.jpg' und 2 weitere Parameter nicht beachtet; stempix "
+       "benennt je Aufruf eine Datei um"},
+      {{{.text = "-time", .separator = " "}},
+       "stempix: '-time' nicht beachtet; die Uhrzeit haengt nur die Option "
+       "/time an"},
+      {{{.text = "/TIME", .separator = " "}, {.text = "x", .separator = " "}},
+       "stempix: '/TIME' und 1 weiterer Parameter nicht beachtet; stempix "
+       "benennt je Aufruf eine Datei um; /time gilt nur direkt vor dem Namen "
+       "oder als einziger Parameter nach ihm"},
+      {{{.text = "", .separator = " ", .exact = false}},
+       "stempix: ein Parameter ohne gueltige Unicode-Form nicht beachtet; "
+       "stempix benennt je Aufruf eine Datei um"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IgnoredArguments(c.ignored), AsOnHost(c.message));
+}
+
 TEST(MessagesTest, EveryTextIsPlainAscii) {
-  std::string all = RenameFailure("a", "b", {{OsError::kOther, 5}}) +
-                    NoEntryName("x/") + NotADirectory("x/") + ClockFailure() +
-                    UnquotedName("a b") + AliasNotCarried("A~1.TXT") +
-                    IgnoredArguments(1) + IgnoredArguments(2) +
-                    std::string(kKeyPrompt) + std::string(kOutOfMemory);
+  std::string all =
+      RenameFailure("a", "b", {{OsError::kOther, 5}}) + NoEntryName("x/") +
+      NotADirectory("x/") + ClockFailure() + UnquotedName("a b") +
+      AliasNotCarried("A~1.TXT") +
+      IgnoredArguments({{.text = "-time", .separator = " "},
+                        {.text = "/time", .separator = " "},
+                        {.text = "", .separator = "", .exact = false}}) +
+      UsageHint("--help") + std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
-  for (const Why why : {Why::kInexact, Why::kEscapedQuote,
-                        Why::kControlSeparator, Why::kMissingName})
+  for (const Why why :
+       {Why::kInexact, Why::kEscapedQuote, Why::kControlSeparator,
+        Why::kControlBefore, Why::kMissingName})
     all += RefusalMessage({why, "a\\b"});
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});

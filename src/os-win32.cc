@@ -197,13 +197,19 @@ std::wstring LookupPath(const std::wstring& path, bool* native = nullptr) {
 // Which entry a path names: its volume and its file index there.
 using Identity = std::tuple<DWORD, DWORD, DWORD>;
 
+// How IdentityOf treats a link or a junction at the path.
+enum class Links { kTheLinkItself, kFollowed };
+
 // The identity of the entry at |path|; nothing where none can be opened.
-std::optional<Identity> IdentityOf(const std::wstring& path) {
+std::optional<Identity> IdentityOf(const std::wstring& path,
+                                   Links links = Links::kTheLinkItself) {
   // No access asked for: no sharing mode of another program refuses this.
   const HANDLE handle = CreateFileW(
       path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING,
-      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+      FILE_FLAG_BACKUP_SEMANTICS |
+          (links == Links::kTheLinkItself ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+      nullptr);
   if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
   BY_HANDLE_FILE_INFORMATION info;
   const bool known = GetFileInformationByHandle(handle, &info);
@@ -265,6 +271,14 @@ std::optional<std::string> ToUtf8Exactly(std::wstring_view text) {
 
 bool NamesADevice(std::string_view name) {
   if (IsVerbatimName(name)) return false;
+  // In the device form a path may go on within the device: \\.\C:\a.txt
+  // is a file on the drive, \\.\C: and \\.\NUL are devices.
+  if (name.starts_with("\\\\.\\")) {
+    const std::string_view rest = name.substr(4);
+    const std::size_t separator = rest.find_first_of("\\/");
+    return separator == rest.npos ||
+           rest.find_first_not_of("\\/", separator) == rest.npos;
+  }
   // Which names are devices differs between versions (Windows 11 no longer
   // takes "nul.txt" for NUL): the system itself says so, as it gives a
   // device's full path as \\.\NAME.
@@ -299,7 +313,8 @@ CommandLine ProgramArguments(int, char**) {
          // Separators are control characters and blanks: ASCII.
          .separator = std::string(raw.separator.begin(), raw.separator.end()),
          .exact = text.has_value(),
-         .escaped_quote = raw.escaped_quote});
+         .escaped_quote = raw.escaped_quote,
+         .before = std::string(raw.before.begin(), raw.before.end())});
   }
   return line;
 }
@@ -423,37 +438,133 @@ OsStatus Open(const std::wstring& path, bool directory_only, bool native,
   return kOk;
 }
 
-// The last element of the held entry's own name, as its folder spells it:
-// its case, and its long name where it was opened by its short alias; the
-// path as the system gives it besides. Nothing where the system names none.
-std::optional<std::pair<std::wstring, std::wstring>> OwnName(HANDLE handle) {
+// The held entry's own name, as the system gives it from the handle: the
+// last element as its folder spells it (its case, and its long name where
+// it was opened by its short alias), and the whole path. Where the system
+// gives no path (some file systems of other makers), the last element from
+// the name within the volume, and no path. Nothing where it names none.
+struct OwnName {
+  std::wstring last;
+  std::wstring path;
+};
+
+std::optional<OwnName> OwnNameOf(HANDLE handle) {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD size = GetFinalPathNameByHandleW(
         handle, path.data(), static_cast<DWORD>(path.size()),
         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-    if (size == 0) return std::nullopt;
+    if (size == 0) {
+      path.clear();
+      break;
+    }
     if (size < path.size()) {
       path.resize(size);
       break;
     }
     path.resize(size);
   }
+  if (path.empty()) {
+    std::vector<unsigned char> buffer(sizeof(FILE_NAME_INFO) +
+                                      32768 * sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_NAME_INFO*>(buffer.data());
+    if (!GetFileInformationByHandleEx(handle, FileNameInfo, info,
+                                      static_cast<DWORD>(buffer.size())))
+      return std::nullopt;
+    const std::wstring_view within(info->FileName,
+                                   info->FileNameLength / sizeof(wchar_t));
+    const std::size_t slash = within.rfind(L'\\');
+    if (slash == within.npos || slash + 1 == within.size()) return std::nullopt;
+    return OwnName{std::wstring(within.substr(slash + 1)), {}};
+  }
   const std::size_t slash = path.rfind(L'\\');
   if (slash == std::wstring::npos || slash + 1 == path.size())
     return std::nullopt;
-  std::wstring last = path.substr(slash + 1);
-  return std::pair{std::move(last), std::move(path)};
+  return OwnName{path.substr(slash + 1), std::move(path)};
 }
 
-// True when |given| is the short alias of the entry at |path|.
+// True when |given| is the short alias of the entry at |path|, as the
+// program's own lookups see it: with the redirection off, so that a path
+// in the native System32 stays there.
 bool IsAliasOf(const std::wstring& given, const std::wstring& path) {
   WIN32_FIND_DATAW found;
-  const HANDLE search = FindFirstFileW(path.c_str(), &found);
+  HANDLE search;
+  {
+    const NamesAsGiven as_given;
+    search = FindFirstFileW(path.c_str(), &found);
+  }
   if (search == INVALID_HANDLE_VALUE) return false;
   FindClose(search);
   return CompareStringOrdinal(found.cAlternateFileName, -1, given.c_str(), -1,
                               TRUE) == CSTR_EQUAL;
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+// True where the system gives the held entry's own name as |own|, |typed|
+// without the blanks and dots at its end, though |typed| names the entry
+// with them: Wine names the folder "dir " so, which Windows keeps before a
+// separator ("dir \\"). Then |own_path| names another entry, or none; where
+// it names the held one, the name typed led to it (a link "dir " to "dir").
+bool EndDroppedFromOwnName(const std::wstring& own, const std::wstring& typed,
+                           const std::wstring& own_path, HANDLE handle) {
+  const std::size_t end = typed.find_last_not_of(L". ");
+  if (end == std::wstring::npos || end + 1 == typed.size() ||
+      !SameName(own, typed.substr(0, end + 1)))
+    return false;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  const std::wstring path = LookupPath(own_path);
+  const NamesAsGiven as_given;
+  return IdentityOf(path) != Identity{info.dwVolumeSerialNumber,
+                                      info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// The entry that a name names, as the system resolves the name.
+struct Resolved {
+  std::wstring folder;  // its folder's full path, ending in a backslash
+  std::wstring last;    // its last element
+  // The path to open it by: the name as given, or, where it ended in a
+  // separator, its full path in the \\?\ form. Windows drops the blanks
+  // at the end of a name, but not before a separator: "dir \\" is the
+  // folder "dir ", which the name without the separator would miss.
+  std::wstring open;
+};
+
+std::optional<Resolved> Resolve(const std::wstring& name) {
+  // A \\?\ name goes to the file system as it stands.
+  std::optional<std::wstring> full =
+      name.starts_with(L"\\\\?\\") ? name : FullPath(name);
+  if (!full) return std::nullopt;
+  const std::size_t end = full->find_last_not_of(L"\\/");
+  if (end == std::wstring::npos) return std::nullopt;
+  const bool separator_at_end = end + 1 < full->size();
+  full->resize(end + 1);
+  const std::size_t slash = full->rfind(L'\\');
+  if (slash == std::wstring::npos) return std::nullopt;
+  Resolved resolved{full->substr(0, slash + 1), full->substr(slash + 1), name};
+  if (!separator_at_end) return resolved;
+  if (full->starts_with(L"\\\\?\\"))
+    resolved.open = *full;
+  else if (full->starts_with(L"\\\\.\\"))
+    resolved.open = L"\\\\?\\" + full->substr(4);
+  else if (full->starts_with(L"\\\\"))
+    resolved.open = L"\\\\?\\UNC\\" + full->substr(2);
+  else
+    resolved.open = L"\\\\?\\" + *full;
+  return resolved;
+}
+
+// True when the folders at |a| and |b| are one, or where that cannot be
+// learnt; links and junctions on the way are followed.
+bool SameFolder(const std::wstring& a, const std::wstring& b) {
+  const std::wstring lookup_a = LookupPath(a), lookup_b = LookupPath(b);
+  const NamesAsGiven as_given;
+  const std::optional<Identity> one = IdentityOf(lookup_a, Links::kFollowed);
+  const std::optional<Identity> other = IdentityOf(lookup_b, Links::kFollowed);
+  return !one || !other || *one == *other;
 }
 
 }  // namespace
@@ -461,13 +572,12 @@ bool IsAliasOf(const std::wstring& given, const std::wstring& path) {
 EntryToRename::EntryToRename(const std::string& name, bool directory_only)
     : name_(name), held_(std::make_unique<Held>()) {
   // Windows itself would drop a trailing separator and open a file all the
-  // same: a name meant as a directory is checked on the entry, and opened
-  // without it.
+  // same: a name meant as a directory is checked on the entry.
   const NameRules rules = HostNameRules();
   const std::string_view given = WithoutTrailingSeparators(name_, rules);
   const std::string_view entry = AsResolved(given, rules);
   spelled_ = std::string(entry);
-  const std::optional<std::wstring> wide = Utf16(given);
+  const std::optional<std::wstring> wide = Utf16(name_);
   if (!wide) {
     held_->status = {OsError::kInvalidName, ERROR_NO_UNICODE_TRANSLATION};
     return;
@@ -476,27 +586,54 @@ EntryToRename::EntryToRename(const std::string& name, bool directory_only)
     held_->status = {OsError::kDeviceName, 0};
     return;
   }
+  const std::optional<Resolved> resolved = Resolve(*wide);
+  if (!resolved) {
+    held_->status = {OsError::kInvalidName, ERROR_INVALID_NAME};
+    return;
+  }
+  const std::size_t start = LastElementStart(entry, rules);
+  if (given.size() < name_.size()) {
+    // The blanks before a separator stay: "dir \\" is "dir ".
+    const std::optional<std::string> last = ToUtf8Exactly(resolved->last);
+    if (last) spelled_ = std::string(entry.substr(0, start)) + *last;
+  }
+  // A data stream ("a.txt::$DATA", "a.txt:s") opens the file itself, which
+  // the rename would then take; no name of an entry holds a colon.
+  if (resolved->last.find(L':') != std::wstring::npos) {
+    held_->status = {OsError::kNotTheEntryNamed, 0};
+    return;
+  }
   bool native = false;
-  const std::wstring path = LookupPath(*wide, &native);
+  const std::wstring path = LookupPath(resolved->open, &native);
   held_->status = Open(path, directory_only, native, held_->handle);
   if (held_->status.error != OsError::kNone) return;
 
-  // The spelling comes from the entry that is held, never from another one
-  // that the name could also match.
-  const std::size_t start = LastElementStart(entry, rules);
-  const std::optional<std::wstring> wide_last = Utf16(entry.substr(start));
-  const auto own = OwnName(held_->handle);
+  // The entry held must be the one named: in the named folder, under the
+  // name typed or its short alias. The system may have opened another one
+  // by the name: a link's target where it follows links whatever it is
+  // asked (Wine).
+  const std::optional<OwnName> own = OwnNameOf(held_->handle);
   if (!own) return;
-  const auto& [last, own_path] = *own;
-  held_->folder = own_path.substr(0, own_path.size() - last.size());
-  if (!wide_last) return;
-  if (CompareStringOrdinal(last.c_str(), -1, wide_last->c_str(), -1, TRUE) !=
-          CSTR_EQUAL &&
-      !IsAliasOf(*wide_last, own_path))
+  if (!own->path.empty())
+    held_->folder = own->path.substr(0, own->path.size() - own->last.size());
+  const std::wstring own_path =
+      own->path.empty() ? resolved->folder + own->last : own->path;
+  if (!held_->folder.empty() && !SameFolder(held_->folder, resolved->folder)) {
+    held_->status = {OsError::kNotTheEntryNamed, 0};
     return;
-  // A long name with a lone surrogate has no UTF-8 form: stamping its alias
-  // would lose it.
-  const std::optional<std::string> spelled = ToUtf8Exactly(last);
+  }
+  const bool end_dropped =
+      EndDroppedFromOwnName(own->last, resolved->last, own_path, held_->handle);
+  if (!SameName(own->last, resolved->last) && !end_dropped &&
+      !IsAliasOf(resolved->last, own_path)) {
+    held_->status = {OsError::kNotTheEntryNamed, 0};
+    return;
+  }
+  // The spelling comes from the entry that is held, never from another one
+  // that the name could also match. A long name with a lone surrogate has
+  // no UTF-8 form: stamping its alias would lose it.
+  const std::optional<std::string> spelled =
+      ToUtf8Exactly(end_dropped ? resolved->last : own->last);
   if (!spelled) {
     spelled_.reset();
     return;

@@ -42,6 +42,8 @@ enum class OsError {
   kReservationLost,     // another program removed the new name's placeholder
   kFileSystemRefuses,   // EXDEV within one directory: the file system will
                         // not move this entry (an overlay's lower layer)
+  kNotTheEntryNamed,    // the name opened another entry than the one it
+                        // names: a link's target, a file's data stream
   kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
                // entry, or none, in the redirected view that its caller
                // may have meant (System32 and SysWOW64)

@@ -149,25 +149,27 @@ class ProgramTest : public testing::Test {
 
   void ExpectRenamed(const std::vector<std::string>& arguments,
                      const std::string& name, const std::string& stem,
-                     const std::string& extension, bool with_time) {
+                     const std::string& extension, bool with_time,
+                     const std::string& err = "") {
     SCOPED_TRACE(testing::PrintToString(arguments));
     ExpectRenamedBy([&] { return Run(arguments); }, name, stem, extension,
-                    with_time);
+                    with_time, err);
   }
 
   // Creates the file |name|, calls |run| and expects the file renamed to
-  // |stem| + stamp + |extension| with the stamp of a moment during the run.
+  // |stem| + stamp + |extension| with the stamp of a moment during the run,
+  // and |err| on standard error.
   template <typename RunFunction>
   void ExpectRenamedBy(const RunFunction& run, const std::string& name,
                        const std::string& stem, const std::string& extension,
-                       bool with_time) {
+                       bool with_time, const std::string& err = "") {
     Write(name, "content of " + name);
     const std::time_t before = Now();
     const ProcessResult result = run();
     const std::time_t after = Now();
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, err);
 
     const std::string found =
         FindStamped(stem, extension, with_time, before, after);

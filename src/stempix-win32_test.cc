@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -69,7 +70,10 @@ TEST_F(ProgramTest, OnlyTheArgumentsThatTheRunUsesMustConvert) {
         return RunProgramRaw(
             Wide(QuotedProgram()) + L" report.txt /time x" + lone, Here());
       },
-      "report.txt", "report", ".txt", false);
+      "report.txt", "report", ".txt", false,
+      "stempix: \"/time\" und 1 weiterer Parameter nicht beachtet; stempix "
+      "benennt je Aufruf eine Datei um; /time gilt nur direkt vor dem Namen "
+      "oder als einziger Parameter nach ihm\r\n");
   // In a used argument it does.
   Write("report.txt", "x");
   for (const std::wstring& tail :
@@ -262,6 +266,19 @@ TEST_F(ProgramTest, DeviceNamesGetARenameReason) {
       << result.err;
   // Only a \\?\ name reaches the file again.
   EXPECT_TRUE(fs::remove(fs::path(Wide(folder + "nul.txt"))));
+
+  // In the device form, a path that goes on within a drive names a file
+  // there; the drive itself is a device.
+  Write("a.txt", "x");
+  ExpectRenamed({"\\\\.\\" + dir_.string() + "\\a.txt"}, "a.txt", "a", ".txt",
+                false);
+  const std::string drive = "\\\\.\\" + dir_.string().substr(0, 2);
+  for (const std::string& name :
+       {drive, drive + "\\", std::string("\\\\.\\NUL")}) {
+    SCOPED_TRACE(name);
+    const ProcessResult device = Run({name});
+    EXPECT_EQ(device.exit_code, 2);
+  }
 }
 
 TEST_F(ProgramTest, AFileHeldOpenWithoutDeleteSharingIsBusy) {
@@ -316,6 +333,37 @@ TEST_F(ProgramTest, ABackslashQuoteInsideTheNameIsRefused) {
             QuotedProgram() + " .\\\"Mein Ordner\"\\x.txt /time", Here());
       },
       "Mein Ordner\\x.txt", "Mein Ordner\\x", ".txt", true);
+}
+
+TEST_F(ProgramTest, AControlCharacterBeforeTheNameRefusesIt) {
+  // Before the name, at the start of the line or after the option, as
+  // after it: what was named is not "a.txt" nor "b.txt".
+  Write("a.txt", "a");
+  Write("b.txt", "b");
+  struct Case {
+    std::string tail, name;
+  };
+  const Case cases[] = {
+      {" \x01"
+       "a.txt",
+       "a.txt"},
+      {"\t\x1f a.txt /time", "a.txt"},
+      {" /time\x07"
+       "b.txt",
+       "b.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    const ProcessResult result =
+        RunProgramRaw(QuotedProgram() + c.tail, Here());
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err, "stempix: \"" + c.name +
+                              "\" folgte auf ein Steuerzeichen, das die "
+                              "Befehlszeile teilte; ein Windows-Name kann "
+                              "keines enthalten; nichts umbenannt\r\n");
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "a"},
+                                                        {"b.txt", "b"}}));
 }
 
 TEST_F(ProgramTest, AControlCharacterAfterTheNameRefusesIt) {
@@ -392,6 +440,24 @@ TEST_F(ProgramTest, InACaseSensitiveFolderTheMovedEntryGivesTheSpelling) {
   EXPECT_EQ(renamed, 1);
 }
 
+TEST_F(ProgramTest, ADataStreamIsNotTheEntry) {
+  // On NTFS a file's data stream opens the file itself, which would be
+  // renamed to "$DATA-DATE"; no name of an entry holds a colon. (Names that
+  // are symbolic links: pkg/links_test.sh, as Wine makes no links.)
+  Write("a.txt", "a");
+  for (const std::string name : {"a.txt::$DATA", "a.txt:s"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult result = Run({name});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_TRUE(result.err.ends_with(
+        " umbenannt werden: unter diesem Namen oeffnet das System einen "
+        "anderen Eintrag (etwa das Ziel eines Links oder einen "
+        "Datenstrom)\r\n"))
+        << result.err;
+    EXPECT_EQ(Read("a.txt"), "a");
+  }
+}
+
 // Removes the tree under |path|, however long its paths are.
 void RemoveLongTree(const std::wstring& path) {
   WIN32_FIND_DATAW found;
@@ -408,6 +474,39 @@ void RemoveLongTree(const std::wstring& path) {
     FindClose(search);
   }
   RemoveDirectoryW(path.c_str());
+}
+
+TEST_F(ProgramTest, ABlankBeforeATrailingSeparatorStaysInTheName) {
+  // Windows drops the blanks at the end of a name, but not before a
+  // separator: "dir \\" is the folder "dir ", not "dir". Only a name in
+  // the \\?\ form makes such a folder.
+  const std::wstring verbatim = L"\\\\?\\" + dir_.wstring() + L"\\";
+  ASSERT_TRUE(CreateDirectoryW((verbatim + L"dir ").c_str(), nullptr));
+  // Taken away whatever happens, as std::filesystem cannot.
+  const std::shared_ptr<void> cleanup(
+      nullptr, [&](void*) { RemoveLongTree(L"\\\\?\\" + dir_.wstring()); });
+  fs::create_directory(Path("dir"));
+  Write("dir/inside", "plain");
+  std::ofstream(fs::path(verbatim + L"dir \\inside")) << "blank";
+  // A \\?\ name keeps its blanks anyway.
+  const std::string tails[] = {" \"dir \\\"", " \".\\dir \\\" /time",
+                               " \"\\\\?\\" + dir_.string() + "\\dir \""};
+  for (const std::string& tail : tails) {
+    SCOPED_TRACE(tail);
+    const ProcessResult result = RunProgramRaw(QuotedProgram() + tail, Here());
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    std::map<std::string, std::string> tree = Tree();
+    EXPECT_EQ(tree["dir\\inside"], "plain");
+    std::string renamed;
+    for (const auto& [name, content] : tree)
+      if (content == "blank") renamed = name;
+    EXPECT_TRUE(renamed.starts_with("dir -2")) << renamed;
+    // Back for the next round.
+    if (!MoveFileW(
+            (verbatim + Wide(renamed.substr(0, renamed.find('\\')))).c_str(),
+            (verbatim + L"dir ").c_str()))
+      break;
+  }
 }
 
 TEST_F(ProgramTest, PathsLongerThanMaxPath) {
@@ -516,9 +615,51 @@ TEST_F(ProgramTest, System32MeansAnotherFolderToA32BitCaller) {
   // Names outside the redirected folders are one entry in both views.
   make(native, "native");
   const std::string through_sysnative = Utf8(native);
-  EXPECT_EQ(Run({through_sysnative}).exit_code, 0);
+  const std::time_t through_from = Now();
+  const ProcessResult through = Run({through_sysnative});
+  const std::time_t through_to = Now();
+  EXPECT_EQ(through.exit_code, 0) << through.err;
   EXPECT_EQ(content(native), "");
   DeleteFileW(native.c_str());
+  // Nothing left in System32 for a later run, whose process may have the
+  // same id in Wine.
+  for (const std::string& stamp :
+       StampsBetween(through_from, through_to, false))
+    DeleteFileW(
+        (native.substr(0, native.size() - 4) + Wide(stamp) + L".txt").c_str());
+
+  // A short alias through Sysnative keeps the long name of the native
+  // entry, which only the native view holds.
+  const std::wstring long_name =
+      L"stempix-test-" + std::to_wstring(GetCurrentProcessId()) + L" long.txt";
+  const std::wstring native_long =
+      std::wstring(windows) + L"\\Sysnative\\" + long_name;
+  make(native_long, "native");
+  // The alias as the native folder gives it, which Sysnative names only to
+  // the redirection.
+  std::wstring alias;
+  {
+    PVOID saved = nullptr;
+    ASSERT_TRUE(Wow64DisableWow64FsRedirection(&saved));
+    alias = AliasOf(std::wstring(windows) + L"\\System32\\" + long_name);
+    Wow64RevertWow64FsRedirection(saved);
+  }
+  ASSERT_FALSE(alias.empty());
+  ASSERT_NE(alias, long_name);
+  const std::time_t before = Now();
+  const ProcessResult result =
+      Run({Utf8(std::wstring(windows) + L"\\Sysnative\\" + alias)});
+  const std::time_t after = Now();
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  bool renamed = false;
+  for (const std::string& stamp : StampsBetween(before, after, false)) {
+    const std::wstring dated = std::wstring(windows) + L"\\Sysnative\\" +
+                               long_name.substr(0, long_name.size() - 4) +
+                               Wide(stamp) + L".txt";
+    if (DeleteFileW(dated.c_str())) renamed = true;
+  }
+  EXPECT_TRUE(renamed);
+  DeleteFileW(native_long.c_str());
 }
 #endif
 

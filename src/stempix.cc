@@ -53,7 +53,8 @@ std::optional<std::string> SplitNameOnDisk(const Request& request,
   const std::string_view first = request.pieces.front();
   const std::string folder(first.substr(0, LastElementStart(first, rules)));
   for (const std::string& entry : EntriesIn(folder))
-    if (JoinedAtBlanks(entry, request.pieces, rules)) return folder + entry;
+    if (const auto after = JoinedAtBlanks(entry, request.pieces, rules))
+      return folder + entry + *after;
   return std::nullopt;
 }
 
@@ -77,11 +78,7 @@ std::optional<StoppedRun> LeftByAStoppedRun(const std::string& name,
   return std::nullopt;
 }
 
-int Run(const Request& request) {
-  const NameRules rules = HostNameRules();
-  if (const auto whole = SplitNameOnDisk(request, rules))
-    return Refuse(UnquotedName(*whole));
-
+int Rename(const Request& request, const NameRules& rules) {
   // The old name goes to the rename as given; the split takes it as the
   // system resolves it, without trailing separators, and on Windows without
   // the dots and blanks that Windows drops: "report.txt." is report.txt and
@@ -124,19 +121,33 @@ int Run(const Request& request) {
   WriteStderr(RenameFailure(old_name, new_name, result, look_alike.value_or(""),
                             stopped ? stopped->renamed_to : "",
                             stopped ? stopped->second_name : ""));
+  // "--help" or "/?" typed by a user who looks for the usage: Windows takes
+  // "/?" for an invalid name.
+  if ((not_found || result.status.error == OsError::kInvalidName) &&
+      LooksLikeHelpRequest(old_name))
+    WriteStderr(UsageHint(old_name));
   EndIfStopped();
   return 2;
 }
 
-// Where the run has a console window of its own (a double-click, a dropped
-// file), the window closes as soon as the run ends: what the run has to
-// say (an error, the usage) stays until a key is pressed. Further arguments
-// are passed over in silence, but for such a user, who may have dropped
-// several files at once.
-void KeepReadable(int status, bool usage_shown, std::size_t ignored) {
-  if (status == 0 && !usage_shown && ignored == 0) return;
+int Run(const Request& request) {
+  const NameRules rules = HostNameRules();
+  if (const auto whole = SplitNameOnDisk(request, rules))
+    return Refuse(UnquotedName(*whole));
+  const int status = Rename(request, rules);
+  // One file per run, as ever; but a wildcard, find's "{} +" or a mistyped
+  // option must not pass over files or the option in silence.
+  if (!request.ignored.empty()) WriteStderr(IgnoredArguments(request.ignored));
+  return status;
+}
+
+// Where the run has a console window of its own (a double-click, files
+// dropped on the program), the window closes as soon as the run ends: what
+// the run has to say (an error, the usage, the arguments it passed over)
+// stays until a key is pressed.
+void KeepReadable(int status, bool usage_shown, bool ignored) {
+  if (status == 0 && !usage_shown && !ignored) return;
   if (!WindowClosesWithTheRun(ReadConsoleFacts())) return;
-  if (status == 0 && ignored > 0) WriteStderr(IgnoredArguments(ignored));
   WaitForKey(kKeyPrompt);
 }
 
@@ -146,12 +157,12 @@ int main(int argc, char** argv) {
   PrepareProcess();
   int status = 1;
   bool usage_shown = false;
-  std::size_t ignored = 0;
+  bool ignored = false;
   try {
     const auto reading =
         ReadCommandLine(ProgramArguments(argc, argv), HostNameRules());
     if (const auto* request = std::get_if<Request>(&reading)) {
-      ignored = request->ignored;
+      ignored = !request->ignored.empty();
       status = Run(*request);
     } else if (const auto* refusal = std::get_if<Refusal>(&reading)) {
       status = Refuse(RefusalMessage(*refusal));

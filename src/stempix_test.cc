@@ -59,28 +59,46 @@ TEST_F(ProgramTest, InsertsTheStampBeforeTheExtension) {
     ExpectRenamed({c.name}, c.name, c.stem, c.extension, false);
 }
 
+// What a run says of the arguments that it passed over.
+std::string Ignored(const std::string& what, const std::string& why) {
+  return "stempix: " + what + " nicht beachtet; " + why + kEnd;
+}
+const std::string kOneFile = "stempix benennt je Aufruf eine Datei um";
+const std::string kTimeWhere =
+    "/time gilt nur direkt vor dem Namen oder als einziger Parameter nach ihm";
+const std::string kTimeSpelling = "die Uhrzeit haengt nur die Option /time an";
+
 TEST_F(ProgramTest, TimeOnlyAsTheOneSecondArgumentInAnyAsciiCase) {
   struct Case {
     std::vector<std::string> arguments;
     bool with_time;
+    std::string err;
   };
+  const std::string q = kQuote;
   const Case cases[] = {
-      {{"a.txt", "/time"}, true},
-      {{"a.txt", "/TIME"}, true},
-      {{"a.txt", "/tiMe"}, true},
-      {{"a.txt", "time"}, false},
-      {{"a.txt", "/time "}, false},
-      {{"a.txt", "/times"}, false},
-      {{"a.txt", ""}, false},
-      {{"a.txt", "/time", "x"}, false},
-      {{"a.txt", "x", "/time"}, false},
+      {{"a.txt", "/time"}, true, ""},
+      {{"a.txt", "/TIME"}, true, ""},
+      {{"a.txt", "/tiMe"}, true, ""},
+      {{"a.txt", "time"}, false, Ignored(q + "time" + q, kTimeSpelling)},
+      {{"a.txt", "-time"}, false, Ignored(q + "-time" + q, kTimeSpelling)},
+      {{"a.txt", "/time "}, false, Ignored(q + "/time " + q, kOneFile)},
+      {{"a.txt", "/times"}, false, Ignored(q + "/times" + q, kOneFile)},
+      {{"a.txt", ""}, false, Ignored(q + q, kOneFile)},
+      {{"a.txt", "/time", "x"},
+       false,
+       Ignored(q + "/time" + q + " und 1 weiterer Parameter",
+               kOneFile + "; " + kTimeWhere)},
+      {{"a.txt", "x", "/time"},
+       false,
+       Ignored(q + "x" + q + " und 1 weiterer Parameter",
+               kOneFile + "; " + kTimeWhere)},
       // Before the name, as a shortcut whose target ends in /time passes
       // it (Send To appends the file).
-      {{"/time", "a.txt"}, true},
-      {{"/TIME", "a.txt", "x"}, true},
+      {{"/time", "a.txt"}, true, ""},
+      {{"/TIME", "a.txt", "x"}, true, Ignored(q + "x" + q, kOneFile)},
   };
   for (const Case& c : cases)
-    ExpectRenamed(c.arguments, "a.txt", "a", ".txt", c.with_time);
+    ExpectRenamed(c.arguments, "a.txt", "a", ".txt", c.with_time, c.err);
   // The option alone names nothing, not even an entry "time" at the root.
   Write("a.txt", "x");
   const ProcessResult alone = Run({"/time"});
@@ -143,9 +161,86 @@ TEST_F(ProgramTest, ANameSplitAtItsBlanksIsRefused) {
                 "umbenannt" +
                 kEnd);
   Empty();
-  // Where no such name exists, further arguments are passed over as ever.
-  ExpectRenamed({"a.txt", "extra"}, "a.txt", "a", ".txt", false);
-  ExpectRenamed({"a.txt", "b", "/time"}, "a.txt", "a", ".txt", false);
+  // A run of blanks in a folder that the name leads through: the file
+  // "Mein" beside it is not the one meant.
+  const std::string separator = kWindows ? "\\" : "/";
+  Write("Mein", "other");
+  Write("Mein  Ordner/Bericht.txt", "meant");
+  EXPECT_EQ(Run({"Mein", "Ordner" + separator + "Bericht.txt"}).err,
+            "stempix: " + kQuote + "Mein  Ordner" + separator + "Bericht.txt" +
+                kQuote +
+                " wurde ohne Anfuehrungszeichen in mehrere Parameter geteilt; "
+                "Namen mit Leerzeichen in Anfuehrungszeichen setzen; nichts "
+                "umbenannt" +
+                kEnd);
+  EXPECT_EQ(Tree(),
+            (std::map<std::string, std::string>{
+                {"Mein", "other"},
+                {"Mein  Ordner", "<dir>"},
+                {"Mein  Ordner" + separator + "Bericht.txt", "meant"}}));
+  Empty();
+  // Where no such name exists, further arguments are passed over as ever,
+  // and named.
+  ExpectRenamed({"a.txt", "extra"}, "a.txt", "a", ".txt", false,
+                Ignored(kQuote + "extra" + kQuote, kOneFile));
+  ExpectRenamed({"a.txt", "b", "/time"}, "a.txt", "a", ".txt", false,
+                Ignored(kQuote + "b" + kQuote + " und 1 weiterer Parameter",
+                        kOneFile + "; " + kTimeWhere));
+}
+
+TEST_F(ProgramTest, ArgumentsPassedOverAreNamedOnStandardError) {
+  // A wildcard or find's "{} +" hands over many files: one is renamed,
+  // the others stay, and the run says so, also where the first one fails.
+  Write("b.jpg", "b");
+  Write("c.jpg", "c");
+  ExpectRenamed({"a.jpg", "b.jpg", "c.jpg"}, "a.jpg", "a", ".jpg", false,
+                Ignored(kQuote + "b.jpg" + kQuote + " und 1 weiterer Parameter",
+                        kOneFile));
+  const ProcessResult failed = Run({"missing.jpg", "b.jpg", "c.jpg"});
+  EXPECT_EQ(failed.exit_code, 2);
+  EXPECT_TRUE(failed.err.ends_with(
+      "umbenannt werden: Datei oder Verzeichnis nicht gefunden" + kEnd +
+      Ignored(kQuote + "b.jpg" + kQuote + " und 1 weiterer Parameter",
+              kOneFile)))
+      << failed.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"b.jpg", "b"},
+                                                        {"c.jpg", "c"}}));
+}
+
+TEST_F(ProgramTest, ARequestForHelpThatNamesNothingGetsAHint) {
+  for (const std::string name : {"--help", "-h", "/?", "/help"}) {
+    SCOPED_TRACE(name);
+    const ProcessResult result = Run({name});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 2)
+        << result.err;
+    EXPECT_TRUE(result.err.ends_with(
+        kQuote + name + kQuote +
+        " ist keine Option von stempix; ohne Parameter aufgerufen zeigt "
+        "stempix, wie es aufgerufen wird" +
+        kEnd))
+        << result.err;
+  }
+  // A file of that name is renamed as any other.
+  ExpectRenamed({"-h"}, "-h", "-h", "", false);
+}
+
+TEST_F(ProgramTest, MessagesEscapeWhatShowsNothing) {
+  // A soft hyphen, a combining grapheme joiner, a Hangul filler, a
+  // variation selector, a tag letter, an inhibit-swapping format control and
+  // the Mongolian vowel separator, as the Unicode data has them.
+  const std::string name =
+      "a\xc2\xad\xcd\x8f\xe3\x85\xa4\xef\xb8\x8f\xf3\xa0\x81\x81"
+      "\xe2\x81\xaa\xe1\xa0\x8e.txt";
+  const ProcessResult result = Run({name});
+  EXPECT_EQ(result.exit_code, 2);
+  const std::string quoted =
+      kWindows ? "\"a<U+00AD><U+034F><U+3164><U+FE0F><U+E0041><U+206A>"
+                 "<U+180E>.txt\""
+               : "'a'$'\\302\\255\\315\\217\\343\\205\\244\\357\\270\\217"
+                 "\\363\\240\\201\\201\\342\\201\\252\\341\\240\\216''.txt'";
+  EXPECT_TRUE(result.err.starts_with("stempix: " + quoted + " kann nicht"))
+      << result.err;
 }
 
 TEST_F(ProgramTest, RenamesADirectoryWithItsContent) {
