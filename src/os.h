@@ -42,6 +42,10 @@ enum class OsError {
   kReservationLost,     // another program removed the new name's placeholder
   kFileSystemRefuses,   // EXDEV within one directory: the file system will
                         // not move this entry (an overlay's lower layer)
+  kAlreadyDated,        // the file already bears a dated name of its own,
+                        // which the result's |left_at| names
+  kRenamedMeanwhile,    // another program gave the file another name while
+                        // the run renamed it
   kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
                // entry, or none, in the redirected view that its caller
                // may have meant (System32 and SysWOW64)
@@ -70,6 +74,15 @@ enum class Leftover {
   // what another program saved there; which, could not be learnt.
   kOldUnconfirmed,
   kFileAside,  // the file itself, moved aside to |left_at| and not put back
+  // What another program saved under the old name (or gave the new name)
+  // meanwhile: back under that name, but also still under the hidden name
+  // |left_at|.
+  kTheirsOfOldTwice,
+  kTheirsOfNewTwice,
+  kEmptyFile,    // an empty file that this run made at |left_at|
+  kUntilClosed,  // the file may keep a hidden name of the NFS client's own
+                 // (.nfs...) until a program on this machine closes it
+  kEarlierName,  // the file's dated name at |left_at|, from an earlier run
 };
 
 // The outcome of a rename. |status| says whether the entry now bears the
