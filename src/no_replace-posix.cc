@@ -206,8 +206,12 @@ Removal TakeAway(const Folder& at, const std::string& name,
     return {Removal::kMovedAway, probe_left, std::nullopt,
             probe_left.error == OsError::kNone ? std::string() : aside};
   if (there.entry && ours(*there.entry)) {
-    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0)
-      return {Removal::kKept, LastError(), there.entry, aside};
+    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0) {
+      const OsStatus failed = LastError();
+      Refresh(at);
+      if (Ask(at, moved).entry)
+        return {Removal::kKept, failed, there.entry, aside};
+    }
     return {Removal::kRemoved, kOk, there.entry, aside};
   }
   // Unknown, it stays aside: a hard link goes by the file this machine
@@ -402,7 +406,8 @@ bool LooksLikeOurPlaceholder(const Folder& at, const Entry& now,
 // user or root writes into it, is replaced. Where numbers do not last, an
 // empty file that another client puts in the placeholder's place cannot be
 // told from it either.
-RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n) {
+RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
+                                   const Entry& source) {
   const int fd =
       openat(at.fd, n.to.c_str(),
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
@@ -442,9 +447,18 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n) {
     return {FromErrno(EEXIST)};
 
   if (renameat(at.fd, n.from.c_str(), at.fd, n.to.c_str()) == 0) return {kOk};
-  if (errno == EINTR && StopsDeferred::Stopped())
+  const int code = errno;
+  if (code == EINTR && StopsDeferred::Stopped())
     return take_back({OsError::kStopped, 0});
-  return take_back(RenameError(errno));
+  // A rename that failed may have been done all the same: a soft NFS mount
+  // gives up waiting for a server that did it. Where numbers last, the new
+  // name then leads to the file.
+  if (numbers_last) {
+    Refresh(at);
+    const Answer there = Ask(at, n.to);
+    if (there.entry && SameEntry(*there.entry, source)) return {kOk};
+  }
+  return take_back(RenameError(code));
 }
 
 // A dated name of the old name's stem and extension, other than |to|, that
@@ -495,7 +509,7 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   std::optional<RenameResult> result;
   if (TellsFilesApart(at.kind))
     result = RenameByLink(at, names, source.entry->links);
-  if (!result) result = RenameOntoPlaceholder(at, names);
+  if (!result) result = RenameOntoPlaceholder(at, names, *source.entry);
   // Once renamed, the run has done what it was asked: a termination that
   // came meanwhile is too late to stop it.
   if (result->status.error == OsError::kNone) StopsDeferred::Forget();

@@ -9,7 +9,7 @@ and folders shared twice over NFSv3, NFSv4.2 and SMB 3.1.1 from servers on
 the loopback: mount A for stempix, mount B for another client, each with a
 cache of its own. The SMB shares are one on ext4, the same mounted on A
 without the server's inode numbers (noserverino), and one on vfat, whose
-Samba refuses hard links. On each it runs the plain cases, staged faults
+Samba refuses hard links; and bindfs (FUSE) stacked over NFSv4.2 and SMB. On each it runs the plain cases, staged faults
 (strace makes stempix pause at a chosen step while the other client acts,
 or kills it there) and ROUNDS races with the other client, and reads the
 outcome from the server's own disk, two file systems at a time. Prints one
@@ -621,7 +621,21 @@ def serve_nfs(export):
         os.makedirs(f"{export}/{folder}", exist_ok=True)
         places.append(Place(f"NFSv{version}", f"{mounts[0]}/{folder}", f"{mounts[1]}/{folder}",
                             f"{export}/{folder}", shared=True))
+    os.makedirs(f"{export}/stacked", exist_ok=True)
+    places.append(stacked("bindfs over NFSv4.2", "/mnt/nfs4.2a/stacked", "/mnt/nfs4.2b/stacked",
+                          f"{export}/stacked", modes=True))
     return places
+
+
+def stacked(name, a, b, truth, modes):
+    """bindfs (FUSE) over folder a of a share's mount A: a file system
+    stacked over a share, which answers from the share client's caches and
+    shows stempix only FUSE. stempix cannot tell which file a name leads to
+    there, and takes the placeholder way."""
+    mount = "/mnt/" + name.replace(" ", "-")
+    os.makedirs(mount, exist_ok=True)
+    sh("bindfs", a, mount)
+    return Place(name, mount, b, truth, shared=True, modes=modes, told_apart=False)
 
 
 def serve_smb(shares):
@@ -673,6 +687,9 @@ force user = root
                     told_apart=False),
               Place("SMB3 on vfat", mount("fat", "a"), mount("fat", "b"), shares["fat"],
                     links=False, shared=True, modes=False)]
+    os.makedirs(f"{shares['share']}/stacked", exist_ok=True)
+    places.append(stacked("bindfs over SMB3", f"{places[0].a}/stacked", f"{places[0].b}/stacked",
+                          f"{shares['share']}/stacked", modes=False))
     return places
 
 

@@ -24,8 +24,8 @@ cp "$program" "$here/fs_test.py" "$work/"
 # The kernel's modules that the group mounts with: loading each costs the
 # emulated PC's boot a while, so a group loads only its own.
 local_modules="xfs btrfs blake2b_generic xxhash_generic exfat"
-nfs_modules="nfs nfsv3 nfsv4 nfsd"
-smb_modules="cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
+nfs_modules="nfs nfsv3 nfsv4 nfsd fuse"
+smb_modules="fuse cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
 case " $* " in
   *" local "*) modules=$local_modules ;;
   *" nfs "*) modules="$nfs_modules sch_netem" ;;
