@@ -289,10 +289,10 @@ def staged(place):
            f"{place.name}: a file created under a folder's new name meanwhile "
            "stays, and the name is reported taken", f"{created} {code} {err} {tree}")
 
-    if not place.link_way:
-        return
     # The other client saves a new version over the old name after the
     # link: it stays under the old name, the file as it was under the new.
+    # In the placeholder way, held before the rename onto the placeholder,
+    # the new version is what the rename moves. Either way it is not lost.
     place.fresh()
     write(os.path.join(place.a, "f.txt"), "MINE")
     process = run(place, ["f.txt"], ["renameat:delay_enter=1500000:when=1"], ["f.txt"])
