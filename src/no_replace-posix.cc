@@ -235,16 +235,22 @@ Removal TakeAway(const Folder& at, const std::string& name,
 // Samba a read of the whole folder, as any name that does not exist does.
 // An NFS client gives a file that a program on this machine holds open a
 // name of its own (.nfs...) in place of the removed one, which it removes
-// when the file is closed: the count is all there is to go by.
-bool NameWent(const Folder& at, const std::string& aside, const Entry& linked,
+// when the file is closed: the count is all there is to go by, and it is
+// compared with the count that the server gave just before the removal
+// (|removed|), so that links others make or take during the run do not
+// count.
+bool NameWent(const Folder& at, const Removal& removed, const Entry& linked,
               const std::string& to) {
   if (at.kind == FolderKind::kLocal) return true;
   const Answer file = Ask(at, to);
+  const nlink_t before = at.kind == FolderKind::kNfs && removed.what
+                             ? removed.what->links
+                             : linked.links;
   if (file.entry && SameEntry(*file.entry, linked) &&
-      file.entry->links + 1 == linked.links)
+      file.entry->links + 1 == before)
     return true;
   if (at.kind == FolderKind::kNfs) return false;
-  return !Ask(at, aside.substr(at.path.size())).entry;
+  return !Ask(at, removed.aside.substr(at.path.size())).entry;
 }
 
 // True for the errors by which a file system says that it keeps no hard
@@ -341,7 +347,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
   Removal old_name =
       TakeAway(at, n.from, n.old_aside, n.old_aside_path, still_bearing(n.to));
   if (old_name.how == Removal::kRemoved &&
-      !NameWent(at, old_name.aside, *linked.entry, n.to)) {
+      !NameWent(at, old_name, *linked.entry, n.to)) {
     if (at.kind == FolderKind::kNfs)
       return RenameResult{kOk, Leftover::kUntilClosed, {OsError::kBusy, EBUSY}};
     old_name = {
