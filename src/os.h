@@ -169,9 +169,9 @@ class EntryToRename {
   std::unique_ptr<Held> held_;
 };
 
-// Ends the process by a stop signal (Ctrl-C, kill, a closed terminal) that
-// came during the rename and was held back while it cleaned up; returns
-// when none came.
+// Ends the process by a termination signal (Ctrl-C, kill, a closed
+// terminal) that came during the rename and was held back while it cleaned
+// up; returns when none came.
 void EndIfStopped();
 
 // How long a write may make no progress on an output that does not block

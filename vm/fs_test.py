@@ -401,8 +401,9 @@ def killed(place):
 
 
 # The file held open by another program on the same SMB client while
-# stempix renames it: the server keeps a removed name of an open file until
-# it is closed, so the hidden name either went or is reported.
+# stempix renames it: the SMB server keeps a removed name of an open file
+# until it is closed, and the NFS client gives it a name of its own, so the
+# hidden name either went or is reported.
 def held_open(place):
     if not place.link_way:
         return
@@ -416,8 +417,10 @@ def held_open(place):
     after = place.tree()
     hidden = leftovers(during)
     print(f"     {place.name}: held open: exit {code}, hidden names {hidden}", flush=True)
-    report(after == {new: "MINE"} and (code == 0 and not hidden
-                                       or code == 2 and all(n in err for n in hidden)),
+    # The NFS client picks its own name (.nfs...) where stempix removed one:
+    # the message says that such a name stays until the file is closed.
+    told = all(n in err or n.startswith(".nfs") and "(.nfs...)" in err for n in hidden)
+    report(after == {new: "MINE"} and (code == 0 and not hidden or code == 2 and told),
            f"{place.name}: a file held open by another program: its hidden "
            "name went or is reported", f"{code} {err} {during} {after}")
 
@@ -706,7 +709,7 @@ def test(place):
     # and on one local file system of each way with it forced.
     if place.shared or place.name in ("ext4", "vfat"):
         phases[2:2] = [other_links, killed]
-    if place.name.startswith("SMB"):
+    if place.name.startswith(("SMB", "NFS")):
         phases.insert(-1, held_open)
     if place.name.startswith("NFS"):
         phases.insert(-1, unlistable)
