@@ -400,7 +400,7 @@ def killed(place):
         # What is left is one file: it goes with its names.
 
 
-# The file held open by another program on the same SMB client while
+# The file held open by another program on the same client while
 # stempix renames it: the SMB server keeps a removed name of an open file
 # until it is closed, and the NFS client gives it a name of its own, so the
 # hidden name either went or is reported.
