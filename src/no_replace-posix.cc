@@ -274,10 +274,13 @@ RenameResult RenameDirectory(const Folder& at, const std::string& from,
   if (renameat(at.fd, from.c_str(), at.fd, to.c_str()) == 0) return {kOk};
   // Whatever appeared under the new name meanwhile stays; with nothing
   // there, the error is the rename's own (a link to a directory, named with
-  // a trailing slash, is no directory).
+  // a trailing slash, is no directory). A directory named without one can
+  // only meet a file under the new name, which a stacked file system's
+  // cache may not show yet.
   const int code = errno;
   Refresh(at);
-  if (Ask(at, to).entry) return {FromErrno(EEXIST)};
+  if (Ask(at, to).entry || (code == ENOTDIR && !from.ends_with('/')))
+    return {FromErrno(EEXIST)};
   return {RenameError(code)};
 }
 
