@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <string_view>
 
@@ -75,9 +77,10 @@ FolderKind KindOf(int folder) {
   if (type == CIFS_SUPER_MAGIC || type == SMB2_SUPER_MAGIC)
     return UsesServerInodes(folder) ? FolderKind::kSmb
                                     : FolderKind::kSmbWithoutServerInodes;
-  for (const unsigned long local : kLocalFileSystems)
-    if (type == local) return FolderKind::kLocal;
-  return FolderKind::kCannotTell;
+  return std::ranges::find(kLocalFileSystems, type) !=
+                 std::end(kLocalFileSystems)
+             ? FolderKind::kLocal
+             : FolderKind::kCannotTell;
 }
 
 bool ChecksNoReplaceItself(FolderKind kind) {
