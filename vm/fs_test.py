@@ -414,7 +414,13 @@ def held_open(place):
         code, err = finish(run(place, ["f.txt"]))
         during = place.tree()
         held.read()
+    # The NFS client removes its own name once the file is closed, in the
+    # background.
+    end = time.time() + 10
     after = place.tree()
+    while leftovers(after) and time.time() < end:
+        time.sleep(0.2)
+        after = place.tree()
     hidden = leftovers(during)
     print(f"     {place.name}: held open: exit {code}, hidden names {hidden}", flush=True)
     # The NFS client picks its own name (.nfs...) where stempix removed one:
