@@ -275,6 +275,22 @@ def staged(place):
            f"{place.name}: the old file gone and the placeholder replaced: "
            "nothing lost", f"{code} {err} {tree}")
 
+    # A Samba server on FAT forgets its inodes while stempix checks its
+    # placeholder, and gives the placeholder a new number: it is still
+    # stempix's own, and the rename goes on.
+    if place.shared and not place.links:
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        process = run(place, ["f.txt"], ["statx:delay_enter=2000000:when=1",
+                                         "newfstatat:delay_enter=2000000:when=1"], [new])
+        if await_name(place.b, new):
+            sh("sh", "-c", "sync; echo 2 > /proc/sys/vm/drop_caches")
+        code, err = finish(process)
+        tree = place.tree()
+        report(code == 0 and tree == {new: "MINE"},
+               f"{place.name}: the server forgets the placeholder's inode during the "
+               "check: renamed", f"{code} {err} {tree}")
+
     # A folder renamed while the other client creates a file under its new
     # name: the file stays, and the reason is that the name is taken.
     place.fresh()
