@@ -712,7 +712,9 @@ force user = root
                     told_apart=False),
               Place("SMB3 on vfat", mount("fat", "a"), mount("fat", "b"), shares["fat"],
                     links=False, shared=True, modes=False)]
-    os.makedirs(f"{shares['share']}/stacked", exist_ok=True)
+    # Made through the mount: a client that holds a lease on the share's
+    # folder would not see a folder made on the server's disk for a while.
+    os.makedirs(f"{places[0].a}/stacked", exist_ok=True)
     places.append(stacked("bindfs over SMB3", f"{places[0].a}/stacked", f"{places[0].b}/stacked",
                           f"{shares['share']}/stacked", modes=False))
     return places
