@@ -712,11 +712,9 @@ force user = root
                     told_apart=False),
               Place("SMB3 on vfat", mount("fat", "a"), mount("fat", "b"), shares["fat"],
                     links=False, shared=True, modes=False)]
-    # Made through the mount: a client that holds a lease on the share's
-    # folder would not see a folder made on the server's disk for a while.
-    os.makedirs(f"{places[0].a}/stacked", exist_ok=True)
-    places.append(stacked("bindfs over SMB3", f"{places[0].a}/stacked", f"{places[0].b}/stacked",
-                          f"{shares['share']}/stacked", modes=False))
+    # A share of its own: the SMB3 place empties its share's whole folder.
+    places.append(stacked("bindfs over SMB3", mount("stacked", "a"), mount("stacked", "b"),
+                          shares["stacked"], modes=False))
     return places
 
 
@@ -761,10 +759,11 @@ def main():
         os.makedirs(f"{ext4}/export", exist_ok=True)
         places += serve_nfs(f"{ext4}/export")
     if GROUP in ("smb", "all"):
-        for folder in (f"{ext4}/smb", f"{ext4}/smb-noino", "/mnt/vfat/smb"):
+        for folder in (f"{ext4}/smb", f"{ext4}/smb-noino", "/mnt/vfat/smb",
+                       f"{ext4}/smb-stacked"):
             os.makedirs(folder, exist_ok=True)
         places += serve_smb({"share": f"{ext4}/smb", "noino": f"{ext4}/smb-noino",
-                             "fat": "/mnt/vfat/smb"})
+                             "fat": "/mnt/vfat/smb", "stacked": f"{ext4}/smb-stacked"})
     print(f"set up in {time.time() - started:.0f} s", flush=True)
     if BENCH:
         return bench([p for p in places if p.shared])
