@@ -82,7 +82,9 @@ enum class Leftover {
   kEmptyFile,    // an empty file that this run made at |left_at|
   kUntilClosed,  // the file may keep a hidden name of the NFS client's own
                  // (.nfs...) until a program on this machine closes it
-  kEarlierName,  // the file's dated name at |left_at|, from an earlier run
+  // The file's dated name at |left_at|, from a run ended by force or one
+  // still at work. Stays last: the messages' test walks every leftover.
+  kEarlierName,
 };
 
 // The outcome of a rename. |status| says whether the entry now bears the
