@@ -309,18 +309,23 @@ def staged(place):
     # link: it stays under the old name, the file as it was under the new.
     # In the placeholder way, held before the rename onto the placeholder,
     # the new version is what the rename moves. Either way it is not lost.
-    place.fresh()
-    write(os.path.join(place.a, "f.txt"), "MINE")
-    process = run(place, ["f.txt"], ["renameat:delay_enter=1500000:when=1"], ["f.txt"])
-    if await_name(place.b, new):
-        time.sleep(0.3)
-        replace_with(place, "f.txt", "SAVED")
-    code, err = finish(process)
-    tree = place.tree()
-    report(code == 0 and "SAVED" in tree.values() and new in tree
-           and set(tree) <= {new, "f.txt"},
-           f"{place.name}: a version saved over the old name after the link stays",
-           f"{code} {err} {tree}")
+    # Held at the old name's move aside, or at the first look-up of the
+    # new name (after the link, or at the placeholder's check).
+    for at, fault, watched in (("", "renameat:delay_enter=1500000:when=1", "f.txt"),
+                               (" (held at the new name's look-up)",
+                                "statx:delay_enter=1500000:when=1", new)):
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        process = run(place, ["f.txt"], [fault], [watched])
+        if await_name(place.b, new):
+            time.sleep(0.3)
+            replace_with(place, "f.txt", "SAVED")
+        code, err = finish(process)
+        tree = place.tree()
+        report(code == 0 and "SAVED" in tree.values() and new in tree
+               and set(tree) <= {new, "f.txt"},
+               f"{place.name}: a version saved over the old name after the link stays{at}",
+               f"{code} {err} {tree}")
 
 
 # Another client gives the file one more hard link, or takes one, while
