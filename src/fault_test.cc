@@ -91,10 +91,12 @@ class FaultTest : public ProgramTest {
   }
 
   // Waits until the run has entered a system call whose line in the log
-  // starts with one of |calls|, such as "renameat(".
-  void AwaitCall(const std::vector<std::string>& calls) const {
+  // (|log|, or the one that Traced writes by default) starts with one of
+  // |calls|, such as "renameat(".
+  void AwaitCall(const std::vector<std::string>& calls,
+                 const fs::path& log_path = {}) const {
     for (int i = 0; i < 10000; ++i) {
-      std::ifstream log(log_);
+      std::ifstream log(log_path.empty() ? log_ : log_path);
       for (std::string line; std::getline(log, line);)
         for (const std::string& call : calls)
           if (line.starts_with(call)) return;
@@ -546,6 +548,96 @@ TEST_F(FaultTest, ASecondRunRefusesThePlaceholderOfTheFirst) {
       << second.err;
   EXPECT_EQ(Tree(),
             (std::map<std::string, std::string>{{dated.front(), "mine"}}));
+}
+
+TEST_F(FaultTest, AFolderWhoseFileSystemCannotBeLearntNeverGetsTheFlag) {
+  // The kernel's SMB client takes RENAME_NOREPLACE but checks it only
+  // against its cache: where the folder's file system cannot be learnt, the
+  // run must not hand it the flag, and renames all the same.
+  Write("a.txt", "mine");
+  const ProcessResult result =
+      RunProgram({"a.txt"}, Traced({"fstatfs:error=EIO", "statfs:error=EIO"}));
+  EXPECT_EQ(result.exit_code, 0) << result.err;
+  EXPECT_EQ(
+      Tree(),
+      (std::map<std::string, std::string>{{FindStamped("a", ".txt"), "mine"}}));
+  std::ifstream log(log_);
+  for (std::string line; std::getline(log, line);)
+    EXPECT_FALSE(line.starts_with("renameat2(")) << line;
+}
+
+TEST_F(FaultTest, AVersionPutBackWhoseHiddenNameStaysIsNamed) {
+  // Another program saves a version under the old name after the link; it
+  // goes back there, but its hidden name cannot be removed: the message
+  // names it, and the run does not say that all went well.
+  Write("notes.txt", "old");
+  const ProcessResult result =
+      RunProgramWhile({"notes.txt"},
+                      Traced({kNoFlag, "renameat:delay_enter=800000:when=1",
+                              "unlinkat:error=EIO"}),
+                      [&] {
+                        AwaitEntries(2);
+                        Write("notes.tmp", "saved");
+                        fs::rename(Path("notes.tmp"), Path("notes.txt"));
+                      });
+  EXPECT_EQ(result.exit_code, 2);
+  const std::map<std::string, std::string> tree = Tree();
+  ASSERT_EQ(tree.size(), 3u);
+  const std::string hidden = tree.begin()->first;
+  EXPECT_TRUE(hidden.starts_with(".stempix-")) << hidden;
+  const std::string dated = FindStamped("notes", ".txt");
+  EXPECT_EQ(tree,
+            (std::map<std::string, std::string>{
+                {hidden, "saved"}, {"notes.txt", "saved"}, {dated, "old"}}));
+  EXPECT_TRUE(result.err.ends_with("versteckten Namen '" + hidden +
+                                   "', der entfernt werden kann: "
+                                   "Ein-/Ausgabefehler\n"))
+      << result.err;
+}
+
+TEST_F(FaultTest, AFileThatAlreadyBearsADatedNameIsNotDatedAgain) {
+  // A run ended by force after its link left the file under its old name
+  // and a dated one; the next run, with the time or on another day, names
+  // that and gives the file no second dated name.
+  Write("f.txt", "MINE");
+  fs::create_hard_link(Path("f.txt"), Path("f-20261216.txt"));
+  for (const std::vector<std::string>& fallback : kFallbacks) {
+    SCOPED_TRACE(fallback.back());
+    const ProcessResult result =
+        RunProgram({"f.txt", "/time"}, Traced(fallback));
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_NE(result.err.find("'f-20261216.txt'"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
+                          {"f.txt", "MINE"}, {"f-20261216.txt", "MINE"}}));
+  }
+}
+
+TEST_F(FaultTest, OfTwoRunsAtOnceOnlyOneDatesTheFile) {
+  // Two runs with the time, a second apart, both before either has taken
+  // the old name away: the second links the file first, the first finds the
+  // old name gone. The file keeps one dated name, and not both runs say
+  // that all went well.
+  Write("f.txt", "MINE");
+  const fs::path other_log = dir_.string() + ".other.strace";
+  ProcessResult second;
+  const ProcessResult first = RunProgramWhile(
+      {"f.txt", "/time"},
+      Traced({kNoFlag, "linkat:delay_enter=3000000"}, {}, other_log), [&] {
+        AwaitCall({"linkat("}, other_log);
+        const std::time_t started = Now();
+        while (Now() == started) usleep(10000);
+        second = RunProgram(
+            {"f.txt", "/time"},
+            Traced({kNoFlag, "renameat:delay_enter=4000000:when=1"}));
+      });
+  fs::remove(other_log);
+  EXPECT_FALSE(first.exit_code == 0 && second.exit_code == 0)
+      << first.err << second.err;
+  const std::map<std::string, std::string> tree = Tree();
+  ASSERT_EQ(tree.size(), 1u);
+  EXPECT_EQ(tree.begin()->first, FindStamped("f", ".txt", true));
+  EXPECT_EQ(tree.begin()->second, "MINE");
 }
 
 TEST_F(FaultTest, ALinkToADirectoryNamedAsADirectoryIsNoDirectory) {

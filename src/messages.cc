@@ -72,6 +72,13 @@ std::string Reason(const OsStatus& status) {
     case OsError::kNotTheEntryNamed:
       return "unter diesem Namen oeffnet das System einen anderen Eintrag "
              "(etwa das Ziel eines Links oder einen Datenstrom)";
+    case OsError::kAlreadyDated:
+      return "die Datei traegt schon einen datierten Namen (von einem "
+             "abgebrochenen oder einem noch laufenden Lauf von stempix)";
+    case OsError::kRenamedMeanwhile:
+      return "ein anderes Programm (etwa ein zweiter Lauf von stempix) hat "
+             "die Datei unterdessen umbenannt; der neue Name ist wieder "
+             "entfernt";
     case OsError::kOtherView:
       return "fuer 32-Bit-Programme bezeichnet dieser Name einen anderen "
              "Eintrag (Windows leitet System32 fuer sie nach SysWOW64 um)";
@@ -313,6 +320,32 @@ std::string RenameFailure(std::string_view from, std::string_view to,
       break;
     case Leftover::kFileAside:
       message += "; die Datei selbst liegt nun unter " + left_at + ": " + why;
+      break;
+    case Leftover::kTheirsOfOldTwice:
+      message += "; was ein anderes Programm unterdessen unter " + quoted_from +
+                 " ablegte, liegt wieder dort, traegt aber auch den " +
+                 "versteckten Namen " + left_at +
+                 ", der entfernt werden kann: " + why;
+      break;
+    case Leftover::kTheirsOfNewTwice:
+      message += "; was unterdessen den neuen Namen bekam, traegt ihn " +
+                 std::string("wieder, aber auch den versteckten Namen ") +
+                 left_at + ", der entfernt werden kann: " + why;
+      break;
+    case Leftover::kEmptyFile:
+      message += "; die leere Datei " + left_at +
+                 " dieses Laufs liess sich nicht entfernen: " + why;
+      break;
+    case Leftover::kUntilClosed:
+      message +=
+          "; haelt ein Programm auf diesem Rechner die Datei offen, "
+          "traegt sie noch einen versteckten Namen (.nfs...) des "
+          "NFS-Clients, bis es sie schliesst";
+      break;
+    case Leftover::kEarlierName:
+      message += "; sie heisst auch " + left_at +
+                 "; ist kein Lauf mehr dabei, kann einer der beiden Namen " +
+                 "entfernt werden";
       break;
   }
   if (!look_alike.empty())

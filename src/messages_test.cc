@@ -74,6 +74,21 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
          "anderes Programm unterdessen unter 'a.txt' ablegte, liegt nun "
          "unter 'd/.stempix-3'");
+  // Put back, but its hidden name could not be removed.
+  expect({kOk, Leftover::kTheirsOfOldTwice, io, "d/.stempix-6"},
+         "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
+         "anderes Programm unterdessen unter 'a.txt' ablegte, liegt wieder "
+         "dort, traegt aber auch den versteckten Namen 'd/.stempix-6', der "
+         "entfernt werden kann: Ein-/Ausgabefehler");
+  expect({{OsError::kAlreadyDated, 0},
+          Leftover::kEarlierName,
+          kOk,
+          "a-20261214.txt"},
+         "stempix: 'a.txt' kann nicht in 'a-20261215.txt' umbenannt werden: "
+         "die Datei traegt schon einen datierten Namen (von einem "
+         "abgebrochenen oder einem noch laufenden Lauf von stempix); sie "
+         "heisst auch 'a-20261214.txt'; ist kein Lauf mehr dabei, kann einer "
+         "der beiden Namen entfernt werden");
   expect({kOk, Leftover::kOldUnconfirmed, busy, "d/.stempix-4"},
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was zuletzt "
          "'a.txt' hiess, liegt nun unter 'd/.stempix-4'; ob es die Datei "
@@ -257,7 +272,7 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
     all += WriteFailure({static_cast<OsError>(e), 1});
     all += RenameFailure("a", "b", {{static_cast<OsError>(e), 1}});
   }
-  for (int left = 0; left <= static_cast<int>(Leftover::kFileAside); ++left)
+  for (int left = 0; left <= static_cast<int>(Leftover::kEarlierName); ++left)
     all += RenameFailure("a", "b", {kOk, static_cast<Leftover>(left)});
   for (const char c : all) EXPECT_LT(static_cast<unsigned char>(c), 0x80);
 }

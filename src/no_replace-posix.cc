@@ -1,17 +1,16 @@
-// The rename without RENAME_NOREPLACE, for NFS, SMB and the file systems
-// that do not know the flag.
+// The rename that never replaces: one renameat2 call where the file system
+// checks RENAME_NOREPLACE itself, and a fallback for NFS, SMB and the file
+// systems whose kind cannot be told.
 
 #include "no_replace-posix.h"
 
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,17 +18,20 @@
 #include <iterator>
 #include <string_view>
 
-#include "os-posix.h"
+#include "dated_name.h"
+#include "errors-posix.h"
+#include "fs_kind-posix.h"
 
 namespace {
 
-// The signals by which a user stops a run: Ctrl-C, kill, a closed terminal.
+// The signals by which a user ends a run: Ctrl-C, kill, a closed terminal.
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t stop_signal = 0;
 
 void NoteStop(int signal_number) { stop_signal = signal_number; }
 
-// While one lives, a stop signal is noted instead of ending the process,
+// While one lives, a termination signal is noted instead of ending the
+// process,
 // and a system call it interrupts returns, so that the rename can clean up
 // first; EndIfStopped then ends the process by it, after the report. A
 // signal that the process ignores stays ignored.
@@ -92,70 +94,6 @@ bool IsPlaceholder(const struct stat& entry) {
          (entry.st_mode & 07777) == 0;
 }
 
-// What the fallback must know of the file system that a folder lies on.
-enum class FolderKind {
-  kLocal,  // what this machine sees is what is on the disk
-  kNfs,    // see Refresh and AskMoved
-  kSmb,    // asked by name: the server answers each time
-  // The SMB client without the server's inode numbers ("noserverino", or
-  // switched off by the client itself for a server whose numbers it cannot
-  // use): it makes a number up for each name it looks up, so two names of
-  // one file have two numbers, and nothing tells which file a name leads to.
-  kSmbWithoutServerInodes,
-};
-
-// True when the SMB mount that |fd| lies on uses the server's inode
-// numbers, as the mount's own options in /proc/self/mountinfo say; false
-// when that cannot be read.
-bool UsesServerInodes(int fd) {
-  struct statx x;
-  if (statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &x) != 0 ||
-      (x.stx_mask & STATX_MNT_ID) == 0)
-    return false;
-  FILE* const table = fopen("/proc/self/mountinfo", "re");
-  if (table == nullptr) return false;
-  const std::string id = std::to_string(x.stx_mnt_id) + " ";
-  char* line = nullptr;
-  std::size_t size = 0;
-  bool server_inodes = false;
-  while (getline(&line, &size, table) > 0) {
-    std::string_view text = line;
-    if (!text.starts_with(id)) continue;
-    // The file system's own options come last, separated by commas.
-    while (text.ends_with('\n')) text.remove_suffix(1);
-    text.remove_prefix(text.rfind(' ') + 1);
-    while (!text.empty() && !server_inodes) {
-      const std::size_t comma = text.find(',');
-      server_inodes = text.substr(0, comma) == "serverino";
-      text.remove_prefix(comma == text.npos ? text.size() : comma + 1);
-    }
-    break;
-  }
-  free(line);
-  fclose(table);
-  return server_inodes;
-}
-
-FolderKind KindOf(int fd) {
-  struct statfs fs;
-  if (fstatfs(fd, &fs) != 0) return FolderKind::kLocal;
-  if (IsFileSystem(fs, NFS_SUPER_MAGIC)) return FolderKind::kNfs;
-  if (IsFileSystem(fs, CIFS_SUPER_MAGIC) || IsFileSystem(fs, SMB2_SUPER_MAGIC))
-    return UsesServerInodes(fd) ? FolderKind::kSmb
-                                : FolderKind::kSmbWithoutServerInodes;
-  return FolderKind::kLocal;
-}
-
-bool IsSmb(FolderKind kind) {
-  return kind == FolderKind::kSmb ||
-         kind == FolderKind::kSmbWithoutServerInodes;
-}
-
-// True where the server's own numbers tell which file a name leads to.
-bool TellsFilesApart(FolderKind kind) {
-  return kind != FolderKind::kSmbWithoutServerInodes;
-}
-
 // The one folder of the rename, opened once: every step goes through the
 // handle, so that nothing another program does to the path meanwhile (a
 // symbolic link swapped, a folder moved) can split the run across two
@@ -206,16 +144,18 @@ void Refresh(const Folder& at) {
 // moved another client's file there, and takes the folder's change for its
 // own; an exclusive create of the name makes it look the name up on the
 // server, which then refuses the create. Where the name is gone, the create
-// makes an empty private file, which goes again at once. This costs one
-// lookup, whatever the folder holds, and needs no right to list it.
-Answer AskMoved(const Folder& at, const std::string& aside) {
+// makes an empty private file, which goes again at once; where it cannot be
+// removed, |probe_left| says why. This costs one lookup, whatever the folder
+// holds, and needs no right to list it.
+Answer AskMoved(const Folder& at, const std::string& aside,
+                OsStatus& probe_left) {
   if (at.kind == FolderKind::kNfs) {
     const int fd =
         openat(at.fd, aside.c_str(),
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd >= 0) {
       close(fd);
-      unlinkat(at.fd, aside.c_str(), 0);
+      if (unlinkat(at.fd, aside.c_str(), 0) != 0) probe_left = LastError();
       return {FromErrno(ENOENT), std::nullopt};
     }
     if (errno != EEXIST) return {LastError(), std::nullopt};
@@ -237,27 +177,41 @@ int Retried(Call call) {
 }
 
 // Takes |name| in |at| away if it is still the entry that |ours|
-// recognises. The name is first moved aside under a private name, all at
-// once on the server: what bore the name at that instant now bears only
-// the private name, which no other program uses, so the check that follows
-// and the removal look at one and the same entry. What is not ours goes
-// back under |name| by a hard link, which never replaces what came
-// meanwhile, or, where that cannot be done, stays aside.
+// recognises. The name is first moved aside under |moved|, a private name
+// worked out before the run changed anything, all at once on the server:
+// what bore the name at that instant now bears only the private name, which
+// no other program uses, so the check that follows and the removal look at
+// one and the same entry. What is not ours goes back under |name| by a hard
+// link, which never replaces what came meanwhile, or, where that cannot be
+// done, stays aside. A call that failed may still have been done (a soft
+// NFS mount gives up waiting for a server that did it): the server is asked
+// before the failure counts.
 template <typename Ours>
-Removal TakeAway(const Folder& at, const std::string& name, Ours ours) {
-  const std::string moved = PrivateName();
+Removal TakeAway(const Folder& at, const std::string& name,
+                 const std::string& moved, const std::string& aside,
+                 Ours ours) {
   if (Retried([&] {
         return renameat(at.fd, name.c_str(), at.fd, moved.c_str());
       }) != 0) {
     if (errno == ENOENT) return {Removal::kGone};
     const OsStatus failed = LastError();
-    return {Removal::kStuck, failed, Ask(at, name).entry};
+    Refresh(at);
+    if (!Ask(at, moved).entry)
+      return {Removal::kStuck, failed, Ask(at, name).entry};
   }
-  const std::string aside = PathOf(at, moved);
-  const Answer there = AskMoved(at, moved);
+  OsStatus probe_left = kOk;
+  const Answer there = AskMoved(at, moved, probe_left);
+  // Gone from under the private name: another program has moved it on.
+  if (!there.entry && there.status.error == OsError::kNotFound)
+    return {Removal::kMovedAway, probe_left, std::nullopt,
+            probe_left.error == OsError::kNone ? std::string() : aside};
   if (there.entry && ours(*there.entry)) {
-    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0)
-      return {Removal::kKept, LastError(), there.entry, aside};
+    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0) {
+      const OsStatus failed = LastError();
+      Refresh(at);
+      if (Ask(at, moved).entry)
+        return {Removal::kKept, failed, there.entry, aside};
+    }
     return {Removal::kRemoved, kOk, there.entry, aside};
   }
   // Unknown, it stays aside: a hard link goes by the file this machine
@@ -266,25 +220,37 @@ Removal TakeAway(const Folder& at, const std::string& name, Ours ours) {
   if (Retried([&] {
         return linkat(at.fd, moved.c_str(), at.fd, name.c_str(), 0);
       }) == 0) {
-    Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); });
+    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0)
+      return {Removal::kPutBackTwice, LastError(), there.entry, aside};
     return {Removal::kPutBack, kOk, there.entry};
   }
   return {Removal::kAside, LastError(), there.entry, aside};
 }
 
 // True when the name at |aside|, which the file |linked| had besides |to|,
-// is gone after its removal. An SMB server keeps the removed name of a file
-// that another program holds open until it is closed. The file's link count
-// under its other name tells; only where other links came or went meanwhile
-// is the removed name itself looked up, which costs Samba a read of the
-// whole folder, as any name that does not exist does.
-bool NameWent(const Folder& at, const std::string& aside, const Entry& linked,
+// is gone after its removal. The file's link count under its other name
+// tells. An SMB server keeps the removed name of a file that another
+// program holds open until it is closed; only where other links came or
+// went meanwhile is the removed name itself looked up there, which costs
+// Samba a read of the whole folder, as any name that does not exist does.
+// An NFS client gives a file that a program on this machine holds open a
+// name of its own (.nfs...) in place of the removed one, which it removes
+// when the file is closed: the count is all there is to go by, and it is
+// compared with the count that the server gave just before the removal
+// (|removed|), so that links others make or take during the run do not
+// count.
+bool NameWent(const Folder& at, const Removal& removed, const Entry& linked,
               const std::string& to) {
+  if (at.kind == FolderKind::kLocal) return true;
   const Answer file = Ask(at, to);
+  const nlink_t before = at.kind == FolderKind::kNfs && removed.what
+                             ? removed.what->links
+                             : linked.links;
   if (file.entry && SameEntry(*file.entry, linked) &&
-      file.entry->links + 1 == linked.links)
+      file.entry->links + 1 == before)
     return true;
-  return !Ask(at, aside.substr(at.path.size())).entry;
+  if (at.kind == FolderKind::kNfs) return false;
+  return !Ask(at, removed.aside.substr(at.path.size())).entry;
 }
 
 // True for the errors by which a file system says that it keeps no hard
@@ -308,11 +274,35 @@ RenameResult RenameDirectory(const Folder& at, const std::string& from,
   if (renameat(at.fd, from.c_str(), at.fd, to.c_str()) == 0) return {kOk};
   // Whatever appeared under the new name meanwhile stays; with nothing
   // there, the error is the rename's own (a link to a directory, named with
-  // a trailing slash, is no directory).
+  // a trailing slash, is no directory). A directory named without one can
+  // only meet a file under the new name, which a stacked file system's
+  // cache may not show yet.
   const int code = errno;
   Refresh(at);
-  if (Ask(at, to).entry) return {FromErrno(EEXIST)};
+  if (Ask(at, to).entry || (code == ENOTDIR && !from.ends_with('/')))
+    return {FromErrno(EEXIST)};
   return {RenameError(code)};
+}
+
+// The names that a rename of a file may give, worked out before it changes
+// anything: once the file bears two names, running out of memory must not
+// keep the run from taking one away.
+struct Names {
+  std::string from;            // the old name, in the folder
+  std::string to;              // the new name, in the folder
+  std::string new_path;        // the new name, from where the run started
+  std::string old_aside;       // private names for the old name and for the
+  std::string old_aside_path;  // new one (or the placeholder), should they
+  std::string new_aside;       // go again, and their paths
+  std::string new_aside_path;
+};
+
+Names NamesFor(const Folder& at, const std::string& from,
+               const std::string& to) {
+  Names names{from, to, PathOf(at, to), PrivateName(), "", PrivateName(), ""};
+  names.old_aside_path = PathOf(at, names.old_aside);
+  names.new_aside_path = PathOf(at, names.new_aside);
+  return names;
 }
 
 // Anything but a directory is first linked under the new name. The server
@@ -320,25 +310,32 @@ RenameResult RenameDirectory(const Folder& at, const std::string& from,
 // local file systems, so nothing is ever replaced. Then the old name is
 // taken away, but only while it still leads to the same file and the file
 // still bears the new name (TakeAway): a version that another program
-// saves under the old name meanwhile stays under it. Nothing when the file
-// system keeps no hard links.
-std::optional<RenameResult> RenameByLink(const Folder& at,
-                                         const std::string& from,
-                                         const std::string& to) {
-  if (linkat(at.fd, from.c_str(), at.fd, to.c_str(), 0) != 0) {
-    if (LinksRefused(errno, at.kind)) return std::nullopt;
-    if (errno == EINTR && StopsDeferred::Stopped())
+// saves under the old name meanwhile stays under it. |links_before| is the
+// file's link count before the run. Nothing when the file system keeps no
+// hard links.
+std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
+                                         nlink_t links_before) {
+  if (linkat(at.fd, n.from.c_str(), at.fd, n.to.c_str(), 0) != 0) {
+    const int code = errno;
+    if (LinksRefused(code, at.kind)) return std::nullopt;
+    if (code == EINTR && StopsDeferred::Stopped())
       return RenameResult{{OsError::kStopped, 0}};
-    return RenameResult{LastError()};
+    if (code == EEXIST) return RenameResult{FromErrno(code)};
+    // A link that failed may have been made all the same: a soft NFS
+    // mount gives up waiting for a server that made it.
+    Refresh(at);
+    const Answer made = Ask(at, n.to);
+    const Answer old = Ask(at, n.from);
+    if (!made.entry || !old.entry || !SameEntry(*made.entry, *old.entry))
+      return RenameResult{FromErrno(code)};
   }
-  // The file now bears both names; a stop signal waits until it bears one.
+  // The file now bears both names; a termination waits until it bears one.
   // The client's own answer for the name it has just linked is the file
   // that it linked.
-  const std::string new_path = PathOf(at, to);
-  const Answer linked = Ask(at, to);
+  const Answer linked = Ask(at, n.to);
   if (!linked.entry)
     return RenameResult{linked.status, Leftover::kSecondName, linked.status,
-                        new_path};
+                        n.new_path};
   // One name goes only while the file still bears the other: another
   // program may take that from it meanwhile, and other hard links may come
   // and go.
@@ -350,18 +347,55 @@ std::optional<RenameResult> RenameByLink(const Folder& at,
       return there.entry && SameEntry(*there.entry, *linked.entry);
     };
   };
-  Removal old_name = TakeAway(at, from, still_bearing(to));
-  if (old_name.how == Removal::kRemoved && IsSmb(at.kind) &&
-      !NameWent(at, old_name.aside, *linked.entry, to))
+  Removal old_name =
+      TakeAway(at, n.from, n.old_aside, n.old_aside_path, still_bearing(n.to));
+  if (old_name.how == Removal::kRemoved &&
+      !NameWent(at, old_name, *linked.entry, n.to)) {
+    if (at.kind == FolderKind::kNfs)
+      return RenameResult{kOk, Leftover::kUntilClosed, {OsError::kBusy, EBUSY}};
     old_name = {
         Removal::kKept, {OsError::kBusy, EBUSY}, old_name.what, old_name.aside};
+  }
+  if (old_name.how == Removal::kGone || old_name.how == Removal::kMovedAway) {
+    // The old name went by another's hand. Unless the file now bears no
+    // more names than before the run, another run or program has given it
+    // one meanwhile: it is renamed, and the new name goes again, while the
+    // file still bears another.
+    const Answer now = Ask(at, n.to);
+    if (!now.entry || !SameEntry(*now.entry, *linked.entry) ||
+        now.entry->links > links_before) {
+      const Removal undone = TakeAway(
+          at, n.to, n.new_aside, n.new_aside_path, [&](const Entry& there) {
+            return SameEntry(there, *linked.entry) && there.links >= 2;
+          });
+      RenameResult result = AfterNewNameTakenBack(
+          undone, *linked.entry, {OsError::kRenamedMeanwhile, 0}, n.new_path);
+      if (result.left == Leftover::kNone && !old_name.aside.empty())
+        result = {result.status, Leftover::kEmptyFile, old_name.why,
+                  old_name.aside};
+      return result;
+    }
+  }
   if (std::optional<RenameResult> done =
           AfterOldNameTaken(old_name, *linked.entry))
     return done;
   // The old name cannot be taken away: the new one goes again, if it still
   // leads to the file.
-  const Removal undone = TakeAway(at, to, still_bearing(from));
-  return AfterNewNameTakenBack(undone, *linked.entry, old_name.why, new_path);
+  const Removal undone =
+      TakeAway(at, n.to, n.new_aside, n.new_aside_path, still_bearing(n.from));
+  return AfterNewNameTakenBack(undone, *linked.entry, old_name.why, n.new_path);
+}
+
+// This run's placeholder, as far as the file system can tell: where its
+// numbers last (local, NFS), the same entry; elsewhere a regular file,
+// still empty and under one name. A Samba server on FAT gives a file a new
+// number when it forgets it for a while, and a stacked file system may
+// number names, not files.
+bool LooksLikeOurPlaceholder(const Folder& at, const Entry& now,
+                             const Entry& reserved) {
+  if (at.kind == FolderKind::kLocal || at.kind == FolderKind::kNfs)
+    return StillOurPlaceholder(now, reserved);
+  return S_ISREG(now.mode) && now.size == 0 && now.links == 1;
 }
 
 // Where the file system keeps no hard links, or cannot tell which file a
@@ -370,20 +404,21 @@ std::optional<RenameResult> RenameByLink(const Folder& at,
 // and closed at once: NFS moves an open file aside (.nfs...) when something
 // is renamed onto it, and the name would be free for that moment. The
 // rename moves whatever bears the old name at that instant, so a version
-// saved under the old name meanwhile is moved, not lost; and it replaces
-// only the placeholder, which the server has just confirmed to be still
-// there and empty: creating fails while it stands, and no other user may
-// write into it. One window remains, between that answer and the rename,
-// of a few microseconds locally and one round trip to a server: an entry
-// that another program renames over the placeholder then, or data that a
-// program of the same user or root writes into it, is replaced. Without
-// the server's inode numbers (SMB), an empty file that another client puts
-// in the placeholder's place cannot be told from it either.
-RenameResult RenameOntoPlaceholder(const Folder& at, const std::string& from,
-                                   const std::string& to) {
-  const std::string new_path = PathOf(at, to);
+// saved under the old name meanwhile is moved, not lost, however stale the
+// caches that a stacked file system answers from; and it replaces only the
+// placeholder, which the server has just confirmed to be still there and
+// empty: creating fails while it stands, and no other user may write into
+// it. One window remains, between that answer and the rename, of a few
+// microseconds locally and one round trip to a server (longer where a
+// stacked file system answers from a cache): an entry that another program
+// renames over the placeholder then, or data that a program of the same
+// user or root writes into it, is replaced. Where numbers do not last, an
+// empty file that another client puts in the placeholder's place cannot be
+// told from it either.
+RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
+                                   const Entry& source) {
   const int fd =
-      openat(at.fd, to.c_str(),
+      openat(at.fd, n.to.c_str(),
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
   if (fd < 0) return {LastError()};
   struct stat made;
@@ -392,17 +427,18 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const std::string& from,
   close(fd);
   // Without its identity the placeholder cannot be told from another's
   // entry: it stays, and the message says so.
-  if (!known) return {unknown, Leftover::kUnconfirmed, unknown, new_path};
+  if (!known) return {unknown, Leftover::kUnconfirmed, unknown, n.new_path};
   const Entry reserved{made.st_dev, made.st_ino, made.st_mode, 1, 0};
+  const bool numbers_last =
+      at.kind == FolderKind::kLocal || at.kind == FolderKind::kNfs;
   const auto take_back = [&](const OsStatus& failed) -> RenameResult {
     // Moved aside, it would have a number of its own, and then it could not
     // be told from another's: it stays where it is.
-    if (!TellsFilesApart(at.kind))
-      return {failed, Leftover::kUnconfirmed, kOk, new_path};
-    const Removal back = TakeAway(at, to, [&](const Entry& now) {
-      return StillOurPlaceholder(now, reserved);
-    });
-    return AfterPlaceholderTakenBack(back, reserved, failed, new_path);
+    if (!numbers_last) return {failed, Leftover::kUnconfirmed, kOk, n.new_path};
+    const Removal back = TakeAway(
+        at, n.to, n.new_aside, n.new_aside_path,
+        [&](const Entry& now) { return StillOurPlaceholder(now, reserved); });
+    return AfterPlaceholderTakenBack(back, reserved, failed, n.new_path);
   };
   if (StopsDeferred::Stopped()) return take_back({OsError::kStopped, 0});
 
@@ -410,18 +446,83 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const std::string& from,
   // may the rename replace it. Replaced or written into means that the name
   // is taken, and what took it stays, and so does the old name.
   Refresh(at);
-  const Answer now = Ask(at, to);
+  const Answer now = Ask(at, n.to);
   if (!now.entry) {
     if (now.status.error == OsError::kNotFound)
       return {{OsError::kReservationLost, 0}};
     return take_back(now.status);
   }
-  if (!StillOurPlaceholder(*now.entry, reserved)) return {FromErrno(EEXIST)};
+  if (!LooksLikeOurPlaceholder(at, *now.entry, reserved))
+    return {FromErrno(EEXIST)};
 
-  if (renameat(at.fd, from.c_str(), at.fd, to.c_str()) == 0) return {kOk};
-  if (errno == EINTR && StopsDeferred::Stopped())
+  if (renameat(at.fd, n.from.c_str(), at.fd, n.to.c_str()) == 0) return {kOk};
+  const int code = errno;
+  if (code == EINTR && StopsDeferred::Stopped())
     return take_back({OsError::kStopped, 0});
-  return take_back(RenameError(errno));
+  // A rename that failed may have been done all the same: a soft NFS mount
+  // gives up waiting for a server that did it. Where numbers last, the new
+  // name then leads to the file.
+  if (numbers_last) {
+    Refresh(at);
+    const Answer there = Ask(at, n.to);
+    if (there.entry && SameEntry(*there.entry, source)) return {kOk};
+  }
+  return take_back(RenameError(code));
+}
+
+// A dated name of the old name's stem and extension, other than |to|, that
+// leads to |file| too: what a run that was ended by force after its link
+// left, or what another run that is renaming the file now has just given
+// it. Looked for only where the file has more than one name.
+std::string EarlierDatedName(const Folder& at, const std::string& from,
+                             const std::string& to, const Entry& file) {
+  if (file.links < 2 || S_ISDIR(file.mode)) return "";
+  const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return "";
+  DIR* const listing = fdopendir(fd);
+  if (listing == nullptr) {
+    close(fd);
+    return "";
+  }
+  const NameParts parts = SplitName(from, kPosixNameRules);
+  std::string found;
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == to || !IsDatedFormOf(name, parts)) continue;
+    const Answer there = Ask(at, entry->d_name);
+    if (there.entry && SameEntry(*there.entry, file)) {
+      found = PathOf(at, entry->d_name);
+      break;
+    }
+  }
+  closedir(listing);
+  return found;
+}
+
+// The fallback in the folder held as |at|.
+RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
+                                const std::string& to) {
+  const Answer source = Ask(at, from);
+  if (!source.entry) return {source.status};
+  if (S_ISDIR(source.entry->mode)) return RenameDirectory(at, from, to);
+  // Another run's placeholder is not a file to stamp.
+  if (S_ISREG(source.entry->mode) && source.entry->size == 0 &&
+      (source.entry->mode & 07777) == 0)
+    return {{OsError::kPlaceholder, 0}};
+  const std::string earlier = EarlierDatedName(at, from, to, *source.entry);
+  if (!earlier.empty())
+    return {{OsError::kAlreadyDated, 0}, Leftover::kEarlierName, kOk, earlier};
+
+  const Names names = NamesFor(at, from, to);
+  const StopsDeferred stops;
+  std::optional<RenameResult> result;
+  if (TellsFilesApart(at.kind))
+    result = RenameByLink(at, names, source.entry->links);
+  if (!result) result = RenameOntoPlaceholder(at, names, *source.entry);
+  // Once renamed, the run has done what it was asked: a termination that
+  // came meanwhile is too late to stop it.
+  if (result->status.error == OsError::kNone) StopsDeferred::Forget();
+  return *result;
 }
 
 }  // namespace
@@ -437,6 +538,16 @@ std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
     case Removal::kRemoved:
     case Removal::kGone:
       return RenameResult{kOk};
+    case Removal::kMovedAway:
+      if (old_name.aside.empty()) return RenameResult{kOk};
+      return RenameResult{kOk, Leftover::kEmptyFile, old_name.why,
+                          old_name.aside};
+    case Removal::kPutBackTwice:
+      if (!SameEntry(*old_name.what, linked))
+        return RenameResult{kOk, Leftover::kTheirsOfOldTwice, old_name.why,
+                            old_name.aside};
+      return RenameResult{FromErrno(EEXIST), Leftover::kSecondName,
+                          old_name.why, old_name.aside};
     case Removal::kPutBack:
       // Another program's save is back under the old name, and the file
       // bears the new one; or the file itself is back, because another
@@ -468,6 +579,15 @@ RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
     case Removal::kGone:
     case Removal::kPutBack:  // not the file any more: another's, kept
       return {stuck};
+    case Removal::kMovedAway:
+      if (undone.aside.empty()) return {stuck};
+      return {stuck, Leftover::kEmptyFile, undone.why, undone.aside};
+    case Removal::kPutBackTwice:
+      return {stuck,
+              undone.what && SameEntry(*undone.what, linked)
+                  ? Leftover::kSecondName
+                  : Leftover::kTheirsOfNewTwice,
+              undone.why, undone.aside};
     case Removal::kAside:
       if (undone.what && !SameEntry(*undone.what, linked))
         return {stuck, Leftover::kTheirsOfNew, kOk, undone.aside};
@@ -489,6 +609,11 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
     case Removal::kGone:
     case Removal::kPutBack:  // another's, kept
       return {failed};
+    case Removal::kMovedAway:
+      if (back.aside.empty()) return {failed};
+      return {failed, Leftover::kEmptyFile, back.why, back.aside};
+    case Removal::kPutBackTwice:
+      return {failed, Leftover::kTheirsOfNewTwice, back.why, back.aside};
     case Removal::kAside:
       if (back.what) return {failed, Leftover::kTheirsOfNew, kOk, back.aside};
       return {failed, Leftover::kUnconfirmed, back.why, back.aside};
@@ -504,29 +629,71 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
   return {failed};
 }
 
+namespace {
+
+Fd HoldFolder(const std::string& folder) {
+  return Fd(open(folder.empty() ? "." : folder.c_str(),
+                 O_PATH | O_DIRECTORY | O_CLOEXEC));
+}
+
+// True when |a| and |b| in |at| lead to one and the same file.
+bool SameFile(const Folder& at, const std::string& a, const std::string& b) {
+  const Answer one = Ask(at, a);
+  const Answer other = Ask(at, b);
+  return one.entry && other.entry && SameEntry(*one.entry, *other.entry);
+}
+
+}  // namespace
+
 RenameResult RenameWithoutReplaceFlag(const std::string& folder,
                                       const std::string& from,
                                       const std::string& to) {
-  const Fd handle(open(folder.empty() ? "." : folder.c_str(),
-                       O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const Fd handle = HoldFolder(folder);
+  if (handle.get() < 0) return {LastError()};
+  return RenameInHeldFolder({handle.get(), folder, KindOf(handle.get())}, from,
+                            to);
+}
+
+RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
+  // A name that ends in a slash already means a directory to the kernel.
+  const auto [folder, to_entry] = SplitPath(to);
+  const std::string from_entry = from.substr(folder.size());
+  const Fd handle = HoldFolder(folder);
   if (handle.get() < 0) return {LastError()};
   const Folder at{handle.get(), folder, KindOf(handle.get())};
+  RenameResult result;
+  bool done = false;
+  if (ChecksNoReplaceItself(at.kind)) {
+    done = renameat2(at.fd, from_entry.c_str(), at.fd, to_entry.c_str(),
+                     RENAME_NOREPLACE) == 0;
+    if (done) return {kOk};
+    // EINVAL is also how a file system says that it does not know the
+    // flag; the fallback then either does the rename or finds the real
+    // reason.
+    done = errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP;
+    if (done) result = {RenameError(errno)};
+  }
+  if (!done) result = RenameInHeldFolder(at, from_entry, to_entry);
+  if (result.status.error != OsError::kExists || result.left != Leftover::kNone)
+    return result;
+  // A second name of the same file: a hard link, such as a run that was
+  // ended by force after linking the file under its new name leaves. Or
+  // another run's placeholder, which such a run leaves too.
+  struct stat there;
+  if (SameFile(at, from_entry, to_entry))
+    result.status.error = OsError::kSameFile;
+  else if (fstatat(at.fd, to_entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+           IsPlaceholder(there))
+    result.status.error = OsError::kTakenByPlaceholder;
+  return result;
+}
 
-  struct stat source;
-  if (fstatat(at.fd, from.c_str(), &source, AT_SYMLINK_NOFOLLOW) != 0)
-    return {LastError()};
-  if (S_ISDIR(source.st_mode)) return RenameDirectory(at, from, to);
-  // Another run's placeholder is not a file to stamp.
-  if (IsPlaceholder(source)) return {{OsError::kPlaceholder, 0}};
-
-  const StopsDeferred stops;
-  std::optional<RenameResult> result;
-  if (TellsFilesApart(at.kind)) result = RenameByLink(at, from, to);
-  if (!result) result = RenameOntoPlaceholder(at, from, to);
-  // Once renamed, the run has done what it was asked: a stop signal that
-  // came meanwhile is too late to stop it.
-  if (result->status.error == OsError::kNone) StopsDeferred::Forget();
-  return *result;
+// The folder part of |name|, "" when it has none, and its last element with
+// any separators at its end.
+std::pair<std::string, std::string> SplitPath(const std::string& name) {
+  const std::size_t start = LastElementStart(
+      WithoutTrailingSeparators(name, kPosixNameRules), kPosixNameRules);
+  return {name.substr(0, start), name.substr(start)};
 }
 
 bool NamesAPlaceholder(const std::string& name) {

@@ -1,7 +1,7 @@
-// The rename for file systems whose own no-replace rename cannot be used:
-// NFS refuses RENAME_NOREPLACE, the kernel's SMB client takes it but checks
-// it only against its own cache, and some FUSE file systems know nothing of
-// it.
+// The rename that never replaces. Where the file system checks
+// RENAME_NOREPLACE itself, one call; elsewhere a fallback: NFS refuses the
+// flag, the kernel's SMB client takes it but checks it only against its own
+// cache, and a stacked file system (FUSE, 9p) may pass it to a share.
 #ifndef STEMPIX_NO_REPLACE_POSIX_H_
 #define STEMPIX_NO_REPLACE_POSIX_H_
 
@@ -10,8 +10,20 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "os.h"
+
+// Renames |from| to |to|, a name in the same folder, never replacing an entry
+// that already has the name |to|. The folder is opened once, and its file
+// system asked through that handle whether it checks the flag itself; the
+// rename then goes through the same handle. On failure nothing is changed,
+// but for what the result's |left| reports.
+RenameResult RenameNoReplace(const std::string& from, const std::string& to);
+
+// The folder part of |name|, "" when it has none, and its last element with
+// any separators at its end.
+std::pair<std::string, std::string> SplitPath(const std::string& name);
 
 // Renames |from| to |to|, two entries of |folder| ("" for the current one,
 // else ending in a slash), never replacing an entry that has the name |to|.
@@ -47,12 +59,17 @@ struct Entry {
 // How taking one name away went.
 struct Removal {
   enum How {
-    kRemoved,  // it was ours, and it is gone
-    kGone,     // nothing bore the name any more
-    kPutBack,  // not ours: it bears the name again
-    kAside,    // not ours, or not known: it lies at |aside|
-    kStuck,    // it could not be moved: it still bears the name
-    kKept,     // ours, but it could not be removed: it lies at |aside|
+    kRemoved,       // it was ours, and it is gone
+    kGone,          // nothing bore the name any more
+    kMovedAway,     // moved aside, it was gone from there at once: another
+                    // program moved it on; this run's own empty file lies at
+                    // |aside| where that is not empty
+    kPutBack,       // not ours: it bears the name again
+    kPutBackTwice,  // not ours: it bears the name again, and still also the
+                    // private name |aside|, which could not be removed
+    kAside,         // not ours, or not known: it lies at |aside|
+    kStuck,         // it could not be moved: it still bears the name
+    kKept,          // ours, but it could not be removed: it lies at |aside|
   } how;
   OsStatus why = kOk;              // why it is not gone
   std::optional<Entry> what = {};  // what it was, as the server said

@@ -7,15 +7,12 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <limits.h>
-#include <linux/magic.h>
 #include <locale.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #include <uninorm.h>
 #include <unistd.h>
 
@@ -25,53 +22,10 @@
 #include <utility>
 
 #include "dated_name.h"
+#include "errors-posix.h"
 #include "no_replace-posix.h"
 #include "os.h"
 #include "time_zone.h"
-
-OsStatus FromErrno(int code) {
-  switch (code) {
-    case ENOENT:
-      return {OsError::kNotFound, code};
-    case EEXIST:
-    case ENOTEMPTY:
-      return {OsError::kExists, code};
-    case EACCES:
-    case EPERM:
-      return {OsError::kAccessDenied, code};
-    case ENAMETOOLONG:
-      return {OsError::kNameTooLong, code};
-    case EINVAL:
-      return {OsError::kInvalidName, code};
-    case EBUSY:
-    case ETXTBSY:
-      return {OsError::kBusy, code};
-    case EROFS:
-      return {OsError::kReadOnly, code};
-    case ENOTDIR:
-      return {OsError::kNotDirectory, code};
-    case ENOSPC:
-    case EDQUOT:
-      return {OsError::kNoSpace, code};
-    case EFBIG:
-      return {OsError::kTooLarge, code};
-    case EAGAIN:
-      return {OsError::kTryAgain, code};
-    case EXDEV:
-      return {OsError::kCrossDevice, code};
-    case EIO:
-      return {OsError::kIoError, code};
-    case ELOOP:
-      return {OsError::kLoop, code};
-    case ENOSYS:
-    case EOPNOTSUPP:
-      return {OsError::kNotSupported, code};
-    default:
-      return {OsError::kOther, code};
-  }
-}
-
-OsStatus LastError() { return FromErrno(errno); }
 
 namespace {
 
@@ -79,16 +33,6 @@ namespace {
 OsStatus WriteError(int code) {
   if (code == EPIPE || code == EBADF) return {OsError::kOutputClosed, code};
   return FromErrno(code);
-}
-
-// The file systems that take RENAME_NOREPLACE but check it only against
-// this machine's cache, and then send the server a rename that replaces:
-// the kernel's SMB client.
-bool TrustsNoReplaceFlag(const char* directory) {
-  struct statfs fs;
-  if (statfs(directory, &fs) != 0) return true;  // the rename will tell
-  return !IsFileSystem(fs, CIFS_SUPER_MAGIC) &&
-         !IsFileSystem(fs, SMB2_SUPER_MAGIC);
 }
 
 // True when the time zone that TZ or /etc/localtime names can be loaded:
@@ -144,18 +88,6 @@ OsStatus WriteAll(int fd, std::string_view text) {
 }
 
 }  // namespace
-
-// The directory part of |name|, "" when it has none, and its last element.
-std::pair<std::string, std::string> SplitPath(const std::string& name) {
-  const std::size_t start = LastElementStart(
-      WithoutTrailingSeparators(name, kPosixNameRules), kPosixNameRules);
-  return {name.substr(0, start), name.substr(start)};
-}
-
-OsStatus RenameError(int code) {
-  if (code == EXDEV) return {OsError::kFileSystemRefuses, code};
-  return FromErrno(code);
-}
 
 std::optional<LocalTime> LocalTimeAt(const struct timespec& moment) {
   struct tm local;
@@ -249,49 +181,6 @@ std::optional<LocalTime> ReadLocalClock() {
     return std::nullopt;
   tzset();
   return LocalTimeAt(now);
-}
-
-namespace {
-
-// True when |a| and |b| lead to one and the same file.
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat one, other;
-  return fstatat(AT_FDCWD, a.c_str(), &one, AT_SYMLINK_NOFOLLOW) == 0 &&
-         fstatat(AT_FDCWD, b.c_str(), &other, AT_SYMLINK_NOFOLLOW) == 0 &&
-         one.st_dev == other.st_dev && one.st_ino == other.st_ino;
-}
-
-RenameResult RenameInFolder(const std::string& from, const std::string& to) {
-  // A name that ends in a slash already means a directory to the kernel.
-  const auto [folder, new_entry] = SplitPath(to);
-  if (TrustsNoReplaceFlag(folder.empty() ? "." : folder.c_str())) {
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(),
-                  RENAME_NOREPLACE) == 0)
-      return {kOk};
-    // EINVAL is also how a file system says that it does not know the
-    // flag; the fallback then either does the rename or finds the real
-    // reason.
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-      return {RenameError(errno)};
-  }
-  return RenameWithoutReplaceFlag(folder, from.substr(folder.size()),
-                                  new_entry);
-}
-
-}  // namespace
-
-RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
-  RenameResult result = RenameInFolder(from, to);
-  if (result.status.error != OsError::kExists || result.left != Leftover::kNone)
-    return result;
-  // A second name of the same file: a hard link, such as a run that was
-  // stopped by force after linking the file under its new name leaves. Or
-  // another run's placeholder, which such a run leaves too.
-  if (SameFile(from, to))
-    result.status.error = OsError::kSameFile;
-  else if (NamesAPlaceholder(to))
-    result.status.error = OsError::kTakenByPlaceholder;
-  return result;
 }
 
 // Names are spelled one way only, and the rename goes by name: nothing is

@@ -44,6 +44,10 @@ enum class OsError {
                         // not move this entry (an overlay's lower layer)
   kNotTheEntryNamed,    // the name opened another entry than the one it
                         // names: a link's target, a file's data stream
+  kAlreadyDated,        // the file already bears a dated name of its own,
+                        // which the result's |left_at| names
+  kRenamedMeanwhile,    // another program gave the file another name while
+                        // the run renamed it
   kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
                // entry, or none, in the redirected view that its caller
                // may have meant (System32 and SysWOW64)
@@ -72,6 +76,17 @@ enum class Leftover {
   // what another program saved there; which, could not be learnt.
   kOldUnconfirmed,
   kFileAside,  // the file itself, moved aside to |left_at| and not put back
+  // What another program saved under the old name (or gave the new name)
+  // meanwhile: back under that name, but also still under the hidden name
+  // |left_at|.
+  kTheirsOfOldTwice,
+  kTheirsOfNewTwice,
+  kEmptyFile,    // an empty file that this run made at |left_at|
+  kUntilClosed,  // the file may keep a hidden name of the NFS client's own
+                 // (.nfs...) until a program on this machine closes it
+  // The file's dated name at |left_at|, from a run ended by force or one
+  // still at work. Stays last: the messages' test walks every leftover.
+  kEarlierName,
 };
 
 // The outcome of a rename. |status| says whether the entry now bears the
@@ -158,9 +173,9 @@ class EntryToRename {
   std::unique_ptr<Held> held_;
 };
 
-// Ends the process by a stop signal (Ctrl-C, kill, a closed terminal) that
-// came during the rename and was held back while it cleaned up; returns
-// when none came.
+// Ends the process by a termination signal (Ctrl-C, kill, a closed
+// terminal) that came during the rename and was held back while it cleaned
+// up; returns when none came.
 void EndIfStopped();
 
 // How long a write may make no progress on an output that does not block

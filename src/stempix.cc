@@ -24,6 +24,36 @@
 
 namespace {
 
+// Memory kept back while the rename runs. Should memory run out once the
+// rename has begun to change the disk (the file under two names for a
+// moment on a share), it is given back, so that the run can finish what it
+// began and say what it did, rather than end between two names.
+class MemoryReserve {
+ public:
+  MemoryReserve() {
+    block_ = ::operator new(kSize);
+    std::set_new_handler(Release);
+  }
+  ~MemoryReserve() {
+    std::set_new_handler(nullptr);
+    ::operator delete(block_);
+    block_ = nullptr;
+  }
+  MemoryReserve(const MemoryReserve&) = delete;
+  MemoryReserve& operator=(const MemoryReserve&) = delete;
+
+ private:
+  static constexpr std::size_t kSize = 64 * 1024;
+  // Called when an allocation fails: gives the reserve back once, so that
+  // the allocation is tried again; the next failure throws.
+  static void Release() {
+    std::set_new_handler(nullptr);
+    ::operator delete(block_);
+    block_ = nullptr;
+  }
+  static inline void* block_ = nullptr;
+};
+
 int ShowUsage() {
   for (const std::string_view line : kUsageLines) {
     const OsStatus status = WriteStdout(line);
@@ -103,6 +133,7 @@ int Rename(const Request& request, const NameRules& rules) {
   }
   const std::string new_name =
       ComposeName(parts, Stamp(*now, request.with_time));
+  const MemoryReserve reserve;
   const RenameResult result = target.RenameTo(new_name);
   if (result.status.error == OsError::kNotDirectory &&
       request.means_directory && result.left == Leftover::kNone)

@@ -9,7 +9,7 @@ and folders shared twice over NFSv3, NFSv4.2 and SMB 3.1.1 from servers on
 the loopback: mount A for stempix, mount B for another client, each with a
 cache of its own. The SMB shares are one on ext4, the same mounted on A
 without the server's inode numbers (noserverino), and one on vfat, whose
-Samba refuses hard links. On each it runs the plain cases, staged faults
+Samba refuses hard links; and bindfs (FUSE) stacked over NFSv4.2 and SMB. On each it runs the plain cases, staged faults
 (strace makes stempix pause at a chosen step while the other client acts,
 or kills it there) and ROUNDS races with the other client, and reads the
 outcome from the server's own disk, two file systems at a time. Prints one
@@ -292,6 +292,22 @@ def staged(place):
            f"{place.name}: the old file gone and the placeholder replaced: "
            "nothing lost", f"{code} {err} {tree}")
 
+    # A Samba server on FAT forgets its inodes while stempix checks its
+    # placeholder, and gives the placeholder a new number: it is still
+    # stempix's own, and the rename goes on.
+    if place.shared and not place.links:
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        process = run(place, ["f.txt"], ["statx:delay_enter=2000000:when=1",
+                                         "newfstatat:delay_enter=2000000:when=1"], [new])
+        if await_name(place.b, new):
+            sh("sh", "-c", "sync; echo 2 > /proc/sys/vm/drop_caches")
+        code, err = finish(process)
+        tree = place.tree()
+        report(code == 0 and tree == {new: "MINE"},
+               f"{place.name}: the server forgets the placeholder's inode during the "
+               "check: renamed", f"{code} {err} {tree}")
+
     # A folder renamed while the other client creates a file under its new
     # name: the file stays, and the reason is that the name is taken.
     day = stamp()
@@ -307,24 +323,29 @@ def staged(place):
            f"{place.name}: a file created under a folder's new name meanwhile "
            "stays, and the name is reported taken", f"{created} {code} {err} {tree}")
 
-    if not place.link_way:
-        return
     # The other client saves a new version over the old name after the
     # link: it stays under the old name, the file as it was under the new.
     day = stamp()
     new = f"f{day}.txt"
-    place.fresh()
-    write(os.path.join(place.a, "f.txt"), "MINE")
-    process = run(place, ["f.txt"], ["renameat:delay_enter=1500000:when=1"], ["f.txt"])
-    if await_name(place.b, new):
-        time.sleep(0.3)
-        replace_with(place, "f.txt", "SAVED")
-    code, err = finish(process)
-    tree, err = as_of(day, place.tree(), err)
-    report(code == 0 and "SAVED" in tree.values() and new in tree
-           and set(tree) <= {new, "f.txt"},
-           f"{place.name}: a version saved over the old name after the link stays",
-           f"{code} {err} {tree}")
+    # In the placeholder way, held before the rename onto the placeholder,
+    # the new version is what the rename moves. Either way it is not lost.
+    # Held at the old name's move aside, or at the first look-up of the
+    # new name (after the link, or at the placeholder's check).
+    for at, fault, watched in (("", "renameat:delay_enter=1500000:when=1", "f.txt"),
+                               (" (held at the new name's look-up)",
+                                "statx:delay_enter=1500000:when=1", new)):
+        place.fresh()
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        process = run(place, ["f.txt"], [fault], [watched])
+        if await_name(place.b, new):
+            time.sleep(0.3)
+            replace_with(place, "f.txt", "SAVED")
+        code, err = finish(process)
+        tree, err = as_of(day, place.tree(), err)
+        report(code == 0 and "SAVED" in tree.values() and new in tree
+               and set(tree) <= {new, "f.txt"},
+               f"{place.name}: a version saved over the old name after the link stays{at}",
+               f"{code} {err} {tree}")
 
 
 # Another client gives the file one more hard link, or takes one, while
@@ -425,9 +446,10 @@ def killed(place):
         # What is left is one file: it goes with its names.
 
 
-# The file held open by another program on the same SMB client while
-# stempix renames it: the server keeps a removed name of an open file until
-# it is closed, so the hidden name either went or is reported.
+# The file held open by another program on the same client while
+# stempix renames it: the SMB server keeps a removed name of an open file
+# until it is closed, and the NFS client gives it a name of its own, so the
+# hidden name either went or is reported.
 def held_open(place):
     if not place.link_way:
         return
@@ -439,11 +461,19 @@ def held_open(place):
         code, err = finish(run(place, ["f.txt"]))
         during, err = as_of(day, place.tree(), err)
         held.read()
+    # The NFS client removes its own name once the file is closed, in the
+    # background.
+    end = time.time() + 10
     after, _ = as_of(day, place.tree())
+    while leftovers(after) and time.time() < end:
+        time.sleep(0.2)
+        after, _ = as_of(day, place.tree())
     hidden = leftovers(during)
     print(f"     {place.name}: held open: exit {code}, hidden names {hidden}", flush=True)
-    report(after == {new: "MINE"} and (code == 0 and not hidden
-                                       or code == 2 and all(n in err for n in hidden)),
+    # The NFS client picks its own name (.nfs...) where stempix removed one:
+    # the message says that such a name stays until the file is closed.
+    told = all(n in err or n.startswith(".nfs") and "(.nfs...)" in err for n in hidden)
+    report(after == {new: "MINE"} and (code == 0 and not hidden or code == 2 and told),
            f"{place.name}: a file held open by another program: its hidden "
            "name went or is reported", f"{code} {err} {during} {after}")
 
@@ -662,7 +692,21 @@ def serve_nfs(export):
         os.makedirs(f"{export}/{folder}", exist_ok=True)
         places.append(Place(f"NFSv{version}", f"{mounts[0]}/{folder}", f"{mounts[1]}/{folder}",
                             f"{export}/{folder}", shared=True))
+    os.makedirs(f"{export}/stacked", exist_ok=True)
+    places.append(stacked("bindfs over NFSv4.2", "/mnt/nfs4.2a/stacked", "/mnt/nfs4.2b/stacked",
+                          f"{export}/stacked", modes=True))
     return places
+
+
+def stacked(name, a, b, truth, modes):
+    """bindfs (FUSE) over folder a of a share's mount A: a file system
+    stacked over a share, which answers from the share client's caches and
+    shows stempix only FUSE. stempix cannot tell which file a name leads to
+    there, and takes the placeholder way."""
+    mount = "/mnt/" + name.replace(" ", "-")
+    os.makedirs(mount, exist_ok=True)
+    sh("bindfs", a, mount)
+    return Place(name, mount, b, truth, shared=True, modes=modes, told_apart=False)
 
 
 def serve_smb(shares):
@@ -714,6 +758,9 @@ force user = root
                     told_apart=False),
               Place("SMB3 on vfat", mount("fat", "a"), mount("fat", "b"), shares["fat"],
                     links=False, shared=True, modes=False)]
+    # A share of its own: the SMB3 place empties its share's whole folder.
+    places.append(stacked("bindfs over SMB3", mount("stacked", "a"), mount("stacked", "b"),
+                          shares["stacked"], modes=False))
     return places
 
 
@@ -730,7 +777,7 @@ def test(place):
     # and on one local file system of each way with it forced.
     if place.shared or place.name in ("ext4", "vfat"):
         phases[2:2] = [other_links, killed]
-    if place.name.startswith("SMB"):
+    if place.name.startswith(("SMB", "NFS")):
         phases.insert(-1, held_open)
     if place.name.startswith("NFS"):
         phases.insert(-1, unlistable)
@@ -758,10 +805,11 @@ def main():
         os.makedirs(f"{ext4}/export", exist_ok=True)
         places += serve_nfs(f"{ext4}/export")
     if GROUP in ("smb", "all"):
-        for folder in (f"{ext4}/smb", f"{ext4}/smb-noino", "/mnt/vfat/smb"):
+        for folder in (f"{ext4}/smb", f"{ext4}/smb-noino", "/mnt/vfat/smb",
+                       f"{ext4}/smb-stacked"):
             os.makedirs(folder, exist_ok=True)
         places += serve_smb({"share": f"{ext4}/smb", "noino": f"{ext4}/smb-noino",
-                             "fat": "/mnt/vfat/smb"})
+                             "fat": "/mnt/vfat/smb", "stacked": f"{ext4}/smb-stacked"})
     print(f"set up in {time.time() - started:.0f} s", flush=True)
     if BENCH:
         return bench([p for p in places if p.shared])

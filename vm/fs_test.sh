@@ -24,8 +24,8 @@ cp "$program" "$here/fs_test.py" "$work/"
 # The kernel's modules that the group mounts with: loading each costs the
 # emulated PC's boot a while, so a group loads only its own.
 local_modules="xfs btrfs blake2b_generic xxhash_generic exfat"
-nfs_modules="nfs nfsv3 nfsv4 nfsd"
-smb_modules="cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
+nfs_modules="nfs nfsv3 nfsv4 nfsd fuse"
+smb_modules="fuse cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
 # The servers and the clients' mount helpers run only in the guest: Debian's
 # packages, unpacked into the emulated PC's cache and not installed here
 # (vm/run -p), so that the host serves nothing.
