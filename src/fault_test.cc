@@ -530,12 +530,14 @@ TEST_F(FaultTest, DataWrittenIntoThePlaceholderIsNeverReplaced) {
 
 TEST_F(FaultTest, ASecondRunRefusesThePlaceholderOfTheFirst) {
   // A watcher that stamps every new file sees the first run's placeholder
-  // appear under the new name, and starts a second run on it.
+  // appear under the new name, and starts a second run on it. The first is
+  // held long enough for the second to start under strace and the
+  // sanitizers on a loaded machine, where a second was seen to be too short.
   Write("f.txt", "mine");
   const std::vector<std::string> dated = Dated("f", ".txt");
   ProcessResult second;
   const ProcessResult first = RunProgramWhile(
-      {"f.txt"}, Traced(NoLinks({"renameat:delay_enter=1000000"})), [&] {
+      {"f.txt"}, Traced(NoLinks({"renameat:delay_enter=5000000"})), [&] {
         AwaitEntries(2);
         // Its own log: the first run's is still being written.
         second =
