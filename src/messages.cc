@@ -55,8 +55,9 @@ std::string Reason(const OsStatus& status) {
       return "der Name ist der Platzhalter eines anderen Laufs von stempix";
     case OsError::kSameFile:
       return "der neue Name ist schon ein zweiter Name derselben Datei (ein "
-             "harter Link, etwa von einem abgebrochenen Lauf); einer der "
-             "beiden Namen kann entfernt werden";
+             "harter Link, etwa von einem abgebrochenen oder einem noch "
+             "laufenden Lauf von stempix); ist kein Lauf mehr am Werk und "
+             "traegt die Datei beide Namen, kann einer entfernt werden";
     case OsError::kTakenByPlaceholder:
       return "der neue Name ist mit dem leeren Platzhalter eines anderen "
              "Laufs von stempix belegt; ist dieser Lauf abgebrochen, kann der "
