@@ -23,9 +23,16 @@ export LC_ALL=C TZ=UTC
 out=build/packages
 rm -rf "$out" build/*program-packages
 mkdir -p "$out"
+# Each build's output is kept, and shown only where it fails.
+log=build/release.log
 for workflow in deb zip deb-arm64 deb-armhf deb-i386 deb-ppc64el deb-s390x; do
-  cmake --workflow --preset "$workflow" --fresh >/dev/null
+  cmake --workflow --preset "$workflow" --fresh > "$log" 2>&1 || {
+    cat "$log" >&2
+    echo "release: the workflow $workflow failed" >&2
+    exit 1
+  }
 done
+rm -f "$log"
 cp build/*program-packages/*.deb build/win32-program-packages/*.zip "$out"
 # The installer carries the zip's own program and LIESMICH.txt.
 zip=$(echo "$out"/*-win32.zip)
