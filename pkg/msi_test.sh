@@ -27,13 +27,13 @@ export WINEDEBUG=-all
 # msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has
 # no wine64 command, only the loader.
 wine64() { /usr/lib/wine/wine64 "$@"; }
-tmp=$(mktemp -d) own_prefix=
+tmp=$(mktemp -d) own_prefix= folders=
 # A failed test may leave stempix installed in the suite's prefix.
 done=
 trap '[ -n "$done" ] ||
     wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
   [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
-  rm -rf "$tmp"' EXIT
+  rm -rf "$tmp" ${folders:+"$folders"}' EXIT
 # shellcheck source=pkg/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
@@ -236,31 +236,36 @@ cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
 loop=$(tr -d '\r' < "$(find "$tmp/contents" -name LIESMICH.txt)" |
   sed -n 's/^  \(for .* do stempix .*\)$/\1/p')
 [ "$(wc -l <<< "$loop")" = 1 ] || fail "not one loop in LIESMICH.txt: $loop"
-mkdir -p "$tmp/loop/bin"
+# Wine keeps a file's hidden and system attributes in an extended attribute
+# (user.DOSATTRIB), which tmpfs refuses before Linux 6.6, and the emulated
+# PC's /tmp is one: the folders lie in the build tree, where ctest runs.
+folders=$(mktemp -d "$PWD/msi-loop.XXXXXX")
+mkdir -p "$folders/bin"
 printf '@echo %%~1>> "%%~dp0names.txt"\r\n@ren "%%~1" "%%~n1-new%%~x1"\r\n' \
-  > "$tmp/loop/bin/stempix.cmd"
-printf '@%s\r\n' "${loop//%f/%%f}" > "$tmp/loop/batch.cmd"
+  > "$folders/bin/stempix.cmd"
+printf '@%s\r\n' "${loop//%f/%%f}" > "$folders/batch.cmd"
 for form in typed batch; do
-  rm -rf "$tmp/loop/folder" "$tmp/loop/bin/names.txt"
-  mkdir -p "$tmp/loop/folder/sub"
+  rm -rf "$folders/folder" "$folders/bin/names.txt"
+  mkdir -p "$folders/folder/sub"
   for file in a.txt 'b c.txt' desktop.ini Thumbs.db; do
-    printf 'x' > "$tmp/loop/folder/$file"
+    printf 'x' > "$folders/folder/$file"
   done
-  run=$(winpath "$tmp/loop/batch.cmd")
+  run=$(winpath "$folders/batch.cmd")
   [ $form = batch ] || run=$loop
   # Typed from a file: Wine's cmd reads only the first line from a pipe, and
   # its attrib takes one attribute a run.
-  printf '%s\r\n' "cd /d $(winpath "$tmp/loop/folder")" \
+  printf '%s\r\n' "cd /d $(winpath "$folders/folder")" \
     'attrib +h desktop.ini' 'attrib +s desktop.ini' 'attrib +h Thumbs.db' \
     'attrib +s Thumbs.db' 'dir /b /ahs > ..\hidden.txt' \
-    "set \"PATH=$(winpath "$tmp/loop/bin");%PATH%\"" "$run" 'exit' \
-    > "$tmp/loop/typed.txt"
-  wine64 cmd < "$tmp/loop/typed.txt" > "$tmp/loop/out" 2>&1 ||
-    fail "the loop failed: $(cat "$tmp/loop/out")"
-  [ "$(tr -d '\r' < "$tmp/loop/hidden.txt" | sort)" = $'Thumbs.db\ndesktop.ini' ] ||
-    fail "cannot hide files: $(cat "$tmp/loop/hidden.txt")"
-  [ "$(tr -d '\r' < "$tmp/loop/bin/names.txt" | sort)" = $'a.txt\nb c.txt' ] ||
-    fail "LIESMICH's loop, $form, handed over: $(cat "$tmp/loop/bin/names.txt")"
+    "set \"PATH=$(winpath "$folders/bin");%PATH%\"" "$run" 'exit' \
+    > "$folders/typed.txt"
+  wine64 cmd < "$folders/typed.txt" > "$folders/out" 2>&1 ||
+    fail "the loop failed: $(cat "$folders/out")"
+  [ "$(tr -d '\r' < "$folders/hidden.txt" | sort)" = $'Thumbs.db\ndesktop.ini' ] ||
+    fail "cannot hide files: $(cat "$folders/hidden.txt")"
+  [ "$(tr -d '\r' < "$folders/bin/names.txt" | sort)" = $'a.txt\nb c.txt' ] ||
+    fail "LIESMICH's loop, $form, handed over:" \
+      "$(cat "$folders/bin/names.txt" 2>&1)" "- cmd said: $(cat "$folders/out")"
 done
 
 # The uninstall entry: name, version, publisher.
