@@ -270,12 +270,13 @@ def staged(place):
 
     # The other client replaces the placeholder and moves the old file
     # away before the rename: the rename finds no file, and the other
-    # client's file is not lost.
+    # client's file is not lost. Its two steps take longer than one on a
+    # loaded host, so the rename is held 3 s.
     day = stamp()
     new = f"f{day}.txt"
     place.fresh()
     write(os.path.join(place.a, "f.txt"), "MINE")
-    process = run(place, ["f.txt"], [NO_LINKS, "renameat:delay_enter=1500000:when=1"],
+    process = run(place, ["f.txt"], [NO_LINKS, "renameat:delay_enter=3000000:when=1"],
                   [new])
     if await_name(place.b, new):
         time.sleep(0.3)
