@@ -61,33 +61,49 @@ use_ccache() {
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 }
 
-# Runs a step, noting its wall and CPU time (its processes' together) in
-# build/times/NAME for the table at the end: timed NAME COMMAND... Steps run
-# at a lower priority than the emulated PCs, whose suites take longest and
-# wait for nothing else, so that they get a core whenever they need one.
+# Runs COMMAND in the background in a session of its own, its wall and CPU
+# time (its processes' together) noted in build/times/NAME for the table at
+# the end: in_session NAME NICENESS COMMAND... (the session's id goes to
+# $started). The kernel first shares the processors out between sessions
+# (its autogroups) and only then between the processes of one by their nice
+# values, so the niceness is also given to the session itself, where the
+# kernel has autogroups (/proc/self/autogroup).
+in_session() {
+  name=$1 niceness=$2
+  shift 2
+  mkdir -p "$root/build/times"
+  setsid /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" \
+    sh -c '{ echo "$0" > /proc/self/autogroup; } 2>/dev/null
+      exec nice -n "$0" "$@"' "$niceness" "$@" &
+  started=$!
+  groups="$groups $started"
+}
+
+# The suites in emulated PCs (and the shipped 32-bit program's, where it
+# runs here) take longest and wait for nothing else: they keep the normal
+# priority, and every other step runs at a lower one, so that they get a
+# core whenever they need one.
+priority_of() {
+  case $1 in
+    */vm/run | */vm/fs_test.sh | */pkg/win32_test.sh) echo 0 ;;
+    *) echo 10 ;;
+  esac
+}
+
+# Runs a step and waits for it: timed NAME COMMAND...
 timed() {
   name=$1
   shift
-  mkdir -p "$root/build/times"
-  /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" nice -n 10 "$@"
+  in_session "$name" "$(priority_of "$1")" "$@"
+  wait "$started"
 }
 
-# Starts a suite in the background, in a process group of its own, its
-# output kept in build/NAME.log until it ends: in_background NAME COMMAND...
-# (the group's id goes to $started)
+# Starts a suite, its output kept in build/NAME.log until it ends:
+# in_background NAME COMMAND...
 in_background() {
   name=$1
   shift
-  mkdir -p "$root/build/times"
-  # Only the emulated PCs keep the normal priority.
-  case $1 in
-    */vm/run | */vm/fs_test.sh) set -- nice -n 0 "$@" ;;
-    *) set -- nice -n 10 "$@" ;;
-  esac
-  setsid /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" "$@" \
-    > "$root/build/$name.log" 2>&1 &
-  started=$!
-  groups="$groups $started"
+  in_session "$name" "$(priority_of "$1")" "$@" > "$root/build/$name.log" 2>&1
 }
 
 # Waits for a suite started by in_background; shows its whole output if it
@@ -122,6 +138,11 @@ test_all() {
     [ -z "$win64_prefix" ] || {
       WINEPREFIX=$win64_prefix/wine wineserver -k 2>/dev/null || true
       rm -rf "$win64_prefix"; }' EXIT
+  # Every step runs in a session of its own, which a ^C at the terminal
+  # does not reach: the trap above ends them.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  trap 'exit 129' HUP
   cd "$root"
   rm -rf "$root/build/times"
   use_ccache
@@ -163,11 +184,12 @@ test_all() {
   else
     # The installer's package checks run no 32-bit code and cost minutes
     # in the emulated PC: they run here, in a prefix of their own.
-    # Two processors there: once the steps here are done, this suite is
-    # the last, and has both cores of the host. Three tests at a time keep
-    # both busy, as two left them idle a third of the time (the program
-    # tests, in four parts, start first).
-    in_background win32 "$root/vm/run" -c 2 -C "$root" \
+    # One processor there: the file systems' emulated PC and the steps
+    # here share the host's two cores with it, and a guest of two
+    # processors that gets less than two cores spins away much of what it
+    # gets, as one processor waits for the other to run again. Three tests
+    # at a time keep it busy while Wine's processes wait on each other.
+    in_background win32 "$root/vm/run" -c 1 -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$' -j 3
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
