@@ -183,14 +183,20 @@ test_all() {
     win32_title="win32 (pkg/win32_test.sh)"
   else
     # The installer's package checks run no 32-bit code and cost minutes
-    # in the emulated PC: they run here, in a prefix of their own.
+    # in the emulated PC: they run here, in a prefix of their own. The
+    # reader's lines against the C run-time's reading of them, a process
+    # for each line, run in the 64-bit twin's suite here (win64 below):
+    # Wine's C run-time reads a command line with the same code at either
+    # width, and the 32-bit program's reader is still held against
+    # shell32's reading there.
     # One processor there: the file systems' emulated PC and the steps
     # here share the host's two cores with it, and a guest of two
     # processors that gets less than two cores spins away much of what it
     # gets, as one processor waits for the other to run again. Three tests
     # at a time keep it busy while Wine's processes wait on each other.
     in_background win32 "$root/vm/run" -c 1 -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh -E '^msi$' -j 3
+      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh \
+      -E '^(msi|program_command_line)$' -j 3
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
     in_background msi env -u WINEPREFIX ctest --preset win32 -R '^msi$'
@@ -203,8 +209,10 @@ test_all() {
   release_pid=$started
   # The tests of three other Debian architectures, under QEMU's user-mode
   # emulator: a 64-bit one (arm64), a 32-bit one (armhf) and the big-endian
-  # one (s390x). The release's check above checks all their packages.
-  in_background cross sh -c \
+  # one (s390x). The release's check above checks all their packages. The
+  # races of concurrent runs are the host kernel's renames there too, which
+  # the native build's tests race three rounds: one round each.
+  in_background cross env STEMPIX_CONCURRENT_ROUNDS=1 sh -c \
     'for arch in arm64 armhf s390x; do cmake --workflow --preset $arch || exit; done'
   cross_pid=$started
   # What the quick tier leaves out of the native build's tests: the

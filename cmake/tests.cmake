@@ -205,7 +205,7 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
     ${CMAKE_SOURCE_DIR}/pkg/whole_output.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
   add_test(NAME unit COMMAND stempix_unit_tests)
   set(longest
-    "command_line CommandLineWindowsTest.ArgumentsAsWindowsReadsThem 950"
+    "command_line CommandLineWindowsTest.ArgumentsAsTheCRuntimeReadsThem 950"
     "concurrent ProgramTest.ConcurrentRunsNeverLoseOrReplaceAFile 700")
   set(filters "")
   foreach(part IN LISTS longest)

@@ -25,10 +25,16 @@ else
 fi
 fail() { echo "release_test: $*" >&2; exit 1; }
 
+# The two builds run side by side: each is mostly one process at a time.
 for copy in first second-copy; do
   git clone -q "$root" "$tmp/$copy"
-  "$tmp/$copy/pkg/release.sh" > "$tmp/$copy.log" 2>&1 ||
-    { cat "$tmp/$copy.log" >&2; fail "the release failed in $copy"; }
+  ("$tmp/$copy/pkg/release.sh" > "$tmp/$copy.log" 2>&1 ||
+    echo "$copy" >> "$tmp/failed") &
+done
+wait
+for copy in $(cat "$tmp/failed" 2>/dev/null); do
+  cat "$tmp/$copy.log" >&2
+  fail "the release failed in $copy"
 done
 sums=$tmp/first/build/packages/SHA256SUMS
 [ -s "$sums" ] || fail "no SHA256SUMS"
@@ -78,12 +84,17 @@ done
 text() {
   sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$tmp/first/build/program/CPackConfig.cmake"
 }
-for deb in "$packages"/*.deb; do
-  version=${deb##*/stempix_} version=${version%%_*}
-  "$root/pkg/deb_test.sh" "$deb" "$version" \
-    "$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY)" "$(text CPACK_PACKAGE_VENDOR)" ||
-    fail "the package $(basename "$deb") fails its checks"
-done
+# Two packages' checks at a time, each one process after another.
+summary=$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY) vendor=$(text CPACK_PACKAGE_VENDOR)
+export root summary vendor tmp
+# shellcheck disable=SC2016
+printf '%s\0' "$packages"/*.deb | xargs -0 -n 1 -P 2 sh -c '
+  deb=$1 version=${1##*/stempix_} version=${version%%_*}
+  log=$tmp/${deb##*/}.log
+  "$root/pkg/deb_test.sh" "$deb" "$version" "$summary" "$vendor" > "$log" 2>&1 ||
+    { cat "$log" >&2
+      echo "release_test: the package ${deb##*/} fails its checks" >&2; exit 255; }' sh ||
+  fail "a package fails its checks"
 echo "release_test: two builds of $(git -C "$root" log -1 --format=%h) give" \
   "the same files:"
 cat "$sums"

@@ -61,7 +61,11 @@ bool SameRulesApply(std::wstring_view line) {
   return true;
 }
 
-TEST(CommandLineWindowsTest, ArgumentsAsWindowsReadsThem) {
+// Calls |compare| with each line of the corpus that follows the common
+// rules, and with the arguments that the reader finds in it; returns how
+// many there were.
+template <typename Compare>
+std::size_t ForEachCommonLine(Compare compare) {
   std::size_t compared = 0;
   for (const auto& file : std::filesystem::directory_iterator(kFuzzCorpus)) {
     std::ifstream in(file.path(), std::ios::binary);
@@ -70,22 +74,41 @@ TEST(CommandLineWindowsTest, ArgumentsAsWindowsReadsThem) {
     // The line must hold a program name, as every real one does.
     if (!line || line->empty() || !SameRulesApply(*line)) continue;
     SCOPED_TRACE(file.path().filename().string());
-    int count = 0;
-    wchar_t** const theirs = CommandLineToArgvW(line->c_str(), &count);
-    ASSERT_NE(theirs, nullptr);
-    std::vector<std::wstring> expected(theirs + 1, theirs + count);
-    LocalFree(theirs);
     std::vector<std::wstring> ours;
     const std::wstring_view view = *line;
     for (const auto& argument :
          SplitArguments(view.substr(ArgumentsStart(view))))
       ours.push_back(argument.text);
-    EXPECT_EQ(ours, expected) << "CommandLineToArgvW";
-    EXPECT_EQ(ours, CRuntimeArguments(*line)) << "the C run-time's argv";
+    compare(*line, ours);
     ++compared;
   }
-  // The corpus holds lines of every kind; most follow the common rules.
-  EXPECT_GT(compared, 10u);
+  return compared;
+}
+
+// The corpus holds lines of every kind; most follow the common rules.
+constexpr std::size_t kSomeLines = 10;
+
+TEST(CommandLineWindowsTest, ArgumentsAsShell32ReadsThem) {
+  EXPECT_GT(ForEachCommonLine([](const std::wstring& line,
+                                 const std::vector<std::wstring>& ours) {
+              int count = 0;
+              wchar_t** const theirs = CommandLineToArgvW(line.c_str(), &count);
+              ASSERT_NE(theirs, nullptr);
+              const std::vector<std::wstring> expected(theirs + 1,
+                                                       theirs + count);
+              LocalFree(theirs);
+              EXPECT_EQ(ours, expected);
+            }),
+            kSomeLines);
+}
+
+// One process for each line: by far the longest of the program tests.
+TEST(CommandLineWindowsTest, ArgumentsAsTheCRuntimeReadsThem) {
+  EXPECT_GT(ForEachCommonLine([](const std::wstring& line,
+                                 const std::vector<std::wstring>& ours) {
+              EXPECT_EQ(ours, CRuntimeArguments(line));
+            }),
+            kSomeLines);
 }
 
 }  // namespace
