@@ -168,9 +168,6 @@ test_all() {
       "$root/vm/fs_test.sh" "$root/build/default/stempix" 30 "$group"
     fs_pids="$fs_pids $started"
   done
-  # The quick tier's tests (./mk check) first, so that a plain fault ends
-  # the run, and the emulated PCs with it, before anything else is built.
-  timed check ctest --preset check
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
   # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
@@ -182,13 +179,13 @@ test_all() {
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh)"
   else
-    # The installer's package checks run no 32-bit code and cost minutes
-    # in the emulated PC: they run here, in a prefix of their own. The
-    # reader's lines against the C run-time's reading of them, a process
-    # for each line, run in the 64-bit twin's suite here (win64 below):
-    # Wine's C run-time reads a command line with the same code at either
-    # width, and the 32-bit program's reader is still held against
-    # shell32's reading there.
+    # The installer's package checks and the exe's as a file run no 32-bit
+    # code and cost minutes in the emulated PC: they run here, the
+    # installer's in a prefix of their own. The reader's lines against the
+    # C run-time's reading of them, a process for each line, run in the
+    # 64-bit twin's suite here (win64 below): Wine's C run-time reads a
+    # command line with the same code at either width, and the 32-bit
+    # program's reader is still held against shell32's reading there.
     # One processor there: the file systems' emulated PC and the steps
     # here share the host's two cores with it, and a guest of two
     # processors that gets less than two cores spins away much of what it
@@ -196,10 +193,11 @@ test_all() {
     # at a time keep it busy while Wine's processes wait on each other.
     in_background win32 "$root/vm/run" -c 1 -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh \
-      -E '^(msi|program_command_line)$' -j 3
+      -E '^(msi|exe_file|program_command_line)$' -j 3
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
-    in_background msi env -u WINEPREFIX ctest --preset win32 -R '^msi$'
+    in_background msi env -u WINEPREFIX ctest --preset win32 \
+      -R '^(msi|exe_file)$'
     msi_pid=$started
   fi
   # The release's reproducibility check builds in clones of its own, at two
@@ -215,6 +213,9 @@ test_all() {
   in_background cross env STEMPIX_CONCURRENT_ROUNDS=1 sh -c \
     'for arch in arm64 armhf s390x; do cmake --workflow --preset $arch || exit; done'
   cross_pid=$started
+  # The quick tier's tests (./mk check) beside them: a plain fault ends the
+  # run, and every step with it, within the first minute.
+  timed check ctest --preset check
   # What the quick tier leaves out of the native build's tests: the
   # installed files and the .deb.
   timed package ctest --preset package
