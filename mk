@@ -82,10 +82,12 @@ in_session() {
 # The suites in emulated PCs (and the shipped 32-bit program's, where it
 # runs here) take longest and wait for nothing else: they keep the normal
 # priority, and every other step runs at a lower one, so that they get a
-# core whenever they need one.
+# core whenever they need one. The fuzzer runs for a set time, however much
+# it gets done: it takes only what the others leave.
 priority_of() {
   case $1 in
     */vm/run | */vm/fs_test.sh | */pkg/win32_test.sh) echo 0 ;;
+    */pkg/fuzz.sh) echo 19 ;;
     *) echo 10 ;;
   esac
 }
