@@ -28,7 +28,7 @@ touch -d "@$epoch" "$tmp/stempix.exe" "$tmp/LIESMICH.txt" "$tmp/stempix.ico"
 # A new version is a new product, which replaces the older one (the upgrade
 # code stays in stempix.wxs); the same version and bytes are the same
 # package.
-codes=$(python3 - "$VERSION" "$tmp/stempix.exe" <<'PY'
+codes=$(/usr/bin/python3 - "$VERSION" "$tmp/stempix.exe" <<'PY'
 import hashlib, sys, uuid
 upgrade = uuid.UUID('14d8e32c-c08f-4812-b141-7f72c3ed2e76')
 version, exe = sys.argv[1], sys.argv[2]
@@ -44,7 +44,7 @@ sortable=$(echo "$VERSION" |
   awk -F. '{ printf "%05d.%05d.%05d.%05d", $1, $2, $3, $4 }')
 # The program's own file version, from its version resource, for the File
 # table: with it, Windows Installer compares versions before replacing.
-file_version=$(python3 - "$tmp/stempix.exe" <<'PY'
+file_version=$(/usr/bin/python3 - "$tmp/stempix.exe" <<'PY'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 at = data.index(struct.pack('<I', 0xFEEF04BD))

@@ -130,7 +130,7 @@ msiexec() {  # what, package
 
 # A Send To shortcut's target, arguments and icon: "target|arguments|icon".
 shortcut() {  # name -> "target|arguments|icon"
-  python3 - "$sendto/$1.lnk" << 'PY'
+  /usr/bin/python3 - "$sendto/$1.lnk" << 'PY'
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
 flags, = struct.unpack_from('<I', data, 20)
