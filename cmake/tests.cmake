@@ -26,8 +26,8 @@ elseif(NOT WIN32)
   add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
                                 ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
-                            ${CMAKE_BINARY_DIR} ${PROJECT_VERSION}
-                            ${STEMPIX_SUMMARY_ASCII} ${STEMPIX_COMPANY})
+                            ${PROJECT_VERSION} ${STEMPIX_SUMMARY_ASCII}
+                            ${STEMPIX_COMPANY} ${CMAKE_BINARY_DIR})
   # Checks of what a release ships: they need the release's tools (cpack,
   # lintian, groff, mandoc), which the quick tier (./mk check) leaves out.
   set_tests_properties(install deb PROPERTIES LABELS package)

@@ -1,116 +1,130 @@
 #!/usr/bin/env bash
-# Builds the .deb from a build, or takes a built one, checks its control
-# fields and file list, extracts it and runs the program from there (under
-# QEMU's user-mode emulator where the package is for another architecture),
-# and lints it.
+# Builds the .deb from a build, or takes built ones, checks each one's
+# control fields and file list, extracts it and runs the program from there
+# (under QEMU's user-mode emulator where the package is for another
+# architecture), and lints them, all in one run of lintian, whose start
+# costs more than its checks of a package.
 #
-#   pkg/deb_test.sh BUILD_DIR|DEB VERSION SUMMARY AUTHORS
+#   pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB...
 set -euo pipefail
-from=$1 version=$2 summary=$3 authors=$4
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-fail() { echo "deb_test: $*" >&2; exit 1; }
+version=$1 summary=$2 authors=$3
+shift 3
+[ $# -gt 0 ] || { echo "usage: pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB..." >&2; exit 2; }
+all=$(mktemp -d)
+trap 'rm -rf "$all"' EXIT
+fail() { echo "deb_test: ${deb:+$(basename "$deb"): }$*" >&2; exit 1; }
+debs=()
 
-if [ -d "$from" ]; then
-  cpack --config "$from/CPackConfig.cmake" -B "$tmp/out" > "$tmp/cpack.log" ||
-    { cat "$tmp/cpack.log"; fail "cpack failed"; }
-  deb=$(echo "$tmp/out/stempix_${version}_"*.deb)
-else
-  deb=$from
-fi
-[ -f "$deb" ] || fail "no package $deb"
-# The architecture that the file's name gives, as the control file must.
-arch=${deb##*_} arch=${arch%.deb}
-# The program of another architecture runs under QEMU.
-emulator=()
-if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+# Checks one package, built from a build folder or given.
+check() {
+  from=$1 deb=''
+  tmp=$(mktemp -d "$all/package.XXXXXX")
+  if [ -d "$from" ]; then
+    cpack --config "$from/CPackConfig.cmake" -B "$tmp/out" > "$tmp/cpack.log" ||
+      { cat "$tmp/cpack.log"; fail "cpack failed"; }
+    deb=$(echo "$tmp/out/stempix_${version}_"*.deb)
+  else
+    deb=$from
+  fi
+  [ -f "$deb" ] || fail "no package $deb"
+  # The architecture that the file's name gives, as the control file must.
+  arch=${deb##*_} arch=${arch%.deb}
+  # The program of another architecture runs under QEMU.
+  emulator=()
+  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    case $arch in
+      arm64) emulator=(qemu-aarch64-static) ;;
+      armhf) emulator=(qemu-arm-static) ;;
+      ppc64el) emulator=(qemu-ppc64le-static) ;;
+      *) emulator=("qemu-$arch-static") ;;
+    esac
+  fi
+
+  field() { dpkg-deb -f "$deb" "$1"; }
+  [ "$(field Package)" = stempix ] || fail "Package: $(field Package)"
+  [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
+  [ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
+  [ "$(field Section)" = utils ] || fail "Section: $(field Section)"
+  [ "$(field Description | head -1)" = "$summary" ] ||
+    fail "Description: $(field Description)"
+  [ -n "$(field Maintainer)" ] || fail "no Maintainer"
+
+  files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
+  expected=$(printf '%s\n' ./usr/bin/stempix \
+    ./usr/share/doc/stempix/changelog.gz ./usr/share/doc/stempix/copyright \
+    ./usr/share/lintian/overrides/stempix ./usr/share/man/man1/stempix.1.gz)
+  [ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
+
+  dpkg-deb -x "$deb" "$tmp/root"
+  # The changelog and the copyright file are written by hand: they name the
+  # version and the authors that CMakeLists.txt sets.
+  doc=$tmp/root/usr/share/doc/stempix
+  changelog=$(gzip -dc "$doc/changelog.gz")
+  [[ $(head -n 1 <<< "$changelog") == "stempix ($version) "* ]] ||
+    fail "changelog names another version: $(head -n 1 <<< "$changelog")"
+  grep -q "^ -- $authors <" <<< "$changelog" ||
+    fail "changelog names other authors than '$authors'"
+  grep -q "^Copyright: [0-9]* $authors\$" "$doc/copyright" ||
+    fail "copyright names other authors than '$authors'"
+  program=$tmp/root/usr/bin/stempix
+  # No shared library needed, so no Depends either.
+  needed=$(readelf -d "$program" | grep NEEDED || true)
+  [ -z "$needed" ] && [ -z "$(field Depends)" ] ||
+    fail "shared libraries '$needed' against Depends '$(field Depends)'"
+  machine=$(file -b "$program")
   case $arch in
-    arm64) emulator=(qemu-aarch64-static) ;;
-    armhf) emulator=(qemu-arm-static) ;;
-    ppc64el) emulator=(qemu-ppc64le-static) ;;
-    *) emulator=("qemu-$arch-static") ;;
+    amd64) expected="x86-64" ;;
+    arm64) expected="ARM aarch64" ;;
+    armhf) expected="32-bit LSB .* ARM, EABI5" ;;
+    i386) expected="32-bit LSB .* Intel 80386" ;;
+    ppc64el) expected="64-bit LSB .* PowerPC" ;;
+    s390x) expected="64-bit MSB .* S/390" ;;
+    *) fail "no machine known for $arch" ;;
   esac
-fi
+  [[ $machine =~ $expected && $machine == *"statically linked"* ]] ||
+    fail "not a static $arch program: $machine"
+  run() { (cd "$tmp/work" && "${emulator[@]}" "$program" "$@"); }
+  mkdir "$tmp/work"
+  # The usage, its lines ended as the program's own texts end them.
+  usage=$(run; echo "status $?") || true
+  [[ $usage == "stempix erweitert "*$'\r\n'*$'\r\n'*$'\r\nstatus 0' ]] ||
+    fail "usage: $(od -c <<< "$usage" | head -20)"
+  # The date, then the date and time of day.
+  printf 'log\n' > "$tmp/work/app.log"
+  printf 'notes\n' > "$tmp/work/notes.txt"
+  before=$(date +%Y%m%d)
+  run app.log || fail "the packaged program failed"
+  run notes.txt /time || fail "the packaged program failed with /time"
+  after=$(date +%Y%m%d)
+  renamed=$(cd "$tmp/work" && ls | tr '\n' ' ')
+  [[ $renamed =~ ^app-([0-9]{8})\.log\ notes-([0-9]{8})-[0-9]{6}\.txt\ $ ]] ||
+    fail "renamed to '$renamed'"
+  for day in "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"; do
+    [ "$day" = "$before" ] || [ "$day" = "$after" ] ||
+      fail "dated $day on $before"
+  done
+  [ "$(cat "$tmp/work/app-${BASH_REMATCH[1]}.log")" = log ] || fail "content changed"
+  # A taken name is refused, and neither file changes.
+  dated=app-${BASH_REMATCH[1]}.log
+  printf 'new\n' > "$tmp/work/app.log"
+  status=0
+  run app.log 2> "$tmp/refused" || status=$?
+  taken=$(cat "$tmp/work/app.log" "$tmp/work/$dated" | tr '\n' ' ')
+  [ "$status" = 2 ] && [ "$taken" = "new log " ] ||
+    fail "a taken name: exit $status, files '$taken'"
+  [ "$(wc -l < "$tmp/refused")" = 1 ] && grep -q "^stempix: .*$dated" "$tmp/refused" ||
+    fail "a taken name: '$(cat "$tmp/refused")'"
 
-field() { dpkg-deb -f "$deb" "$1"; }
-[ "$(field Package)" = stempix ] || fail "Package: $(field Package)"
-[ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
-[ "$(field Architecture)" = "$arch" ] || fail "Architecture: $(field Architecture)"
-[ "$(field Section)" = utils ] || fail "Section: $(field Section)"
-[ "$(field Description | head -1)" = "$summary" ] ||
-  fail "Description: $(field Description)"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+  debs+=("$deb")
+  echo "deb_test: $(basename "$deb") has the right fields and files, and runs"
+}
 
-files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sort)
-expected=$(printf '%s\n' ./usr/bin/stempix \
-  ./usr/share/doc/stempix/changelog.gz ./usr/share/doc/stempix/copyright \
-  ./usr/share/lintian/overrides/stempix ./usr/share/man/man1/stempix.1.gz)
-[ "$files" = "$expected" ] || fail "package files differ:"$'\n'"$files"
-
-dpkg-deb -x "$deb" "$tmp/root"
-# The changelog and the copyright file are written by hand: they name the
-# version and the authors that CMakeLists.txt sets.
-doc=$tmp/root/usr/share/doc/stempix
-changelog=$(gzip -dc "$doc/changelog.gz")
-[[ $(head -n 1 <<< "$changelog") == "stempix ($version) "* ]] ||
-  fail "changelog names another version: $(head -n 1 <<< "$changelog")"
-grep -q "^ -- $authors <" <<< "$changelog" ||
-  fail "changelog names other authors than '$authors'"
-grep -q "^Copyright: [0-9]* $authors\$" "$doc/copyright" ||
-  fail "copyright names other authors than '$authors'"
-program=$tmp/root/usr/bin/stempix
-# No shared library needed, so no Depends either.
-needed=$(readelf -d "$program" | grep NEEDED || true)
-[ -z "$needed" ] && [ -z "$(field Depends)" ] ||
-  fail "shared libraries '$needed' against Depends '$(field Depends)'"
-machine=$(file -b "$program")
-case $arch in
-  amd64) expected="x86-64" ;;
-  arm64) expected="ARM aarch64" ;;
-  armhf) expected="32-bit LSB .* ARM, EABI5" ;;
-  i386) expected="32-bit LSB .* Intel 80386" ;;
-  ppc64el) expected="64-bit LSB .* PowerPC" ;;
-  s390x) expected="64-bit MSB .* S/390" ;;
-  *) fail "no machine known for $arch" ;;
-esac
-[[ $machine =~ $expected && $machine == *"statically linked"* ]] ||
-  fail "not a static $arch program: $machine"
-run() { (cd "$tmp/work" && "${emulator[@]}" "$program" "$@"); }
-mkdir "$tmp/work"
-# The usage, its lines ended as the program's own texts end them.
-usage=$(run; echo "status $?") || true
-[[ $usage == "stempix erweitert "*$'\r\n'*$'\r\n'*$'\r\nstatus 0' ]] ||
-  fail "usage: $(od -c <<< "$usage" | head -20)"
-# The date, then the date and time of day.
-printf 'log\n' > "$tmp/work/app.log"
-printf 'notes\n' > "$tmp/work/notes.txt"
-before=$(date +%Y%m%d)
-run app.log || fail "the packaged program failed"
-run notes.txt /time || fail "the packaged program failed with /time"
-after=$(date +%Y%m%d)
-renamed=$(cd "$tmp/work" && ls | tr '\n' ' ')
-[[ $renamed =~ ^app-([0-9]{8})\.log\ notes-([0-9]{8})-[0-9]{6}\.txt\ $ ]] ||
-  fail "renamed to '$renamed'"
-for day in "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}"; do
-  [ "$day" = "$before" ] || [ "$day" = "$after" ] ||
-    fail "dated $day on $before"
-done
-[ "$(cat "$tmp/work/app-${BASH_REMATCH[1]}.log")" = log ] || fail "content changed"
-# A taken name is refused, and neither file changes.
-dated=app-${BASH_REMATCH[1]}.log
-printf 'new\n' > "$tmp/work/app.log"
-status=0
-run app.log 2> "$tmp/refused" || status=$?
-taken=$(cat "$tmp/work/app.log" "$tmp/work/$dated" | tr '\n' ' ')
-[ "$status" = 2 ] && [ "$taken" = "new log " ] ||
-  fail "a taken name: exit $status, files '$taken'"
-[ "$(wc -l < "$tmp/refused")" = 1 ] && grep -q "^stempix: .*$dated" "$tmp/refused" ||
-  fail "a taken name: '$(cat "$tmp/refused")'"
-
+for from in "$@"; do check "$from"; done
+deb=''
 if command -v lintian > /dev/null; then
-  if ! findings=$(lintian --fail-on error,warning "$deb" 2>&1); then
+  if ! findings=$(lintian --fail-on error,warning "${debs[@]}" 2>&1); then
     echo "$findings" | grep -v 'running with root privileges' >&2
     fail "lintian"
   fi
+  echo "deb_test: lintian finds nothing in ${#debs[@]} package(s)"
 fi
-echo "deb_test: $(basename "$deb") has the right fields and files, and runs"

@@ -84,17 +84,10 @@ done
 text() {
   sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$tmp/first/build/program/CPackConfig.cmake"
 }
-# Two packages' checks at a time, each one process after another.
-summary=$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY) vendor=$(text CPACK_PACKAGE_VENDOR)
-export root summary vendor tmp
-# shellcheck disable=SC2016
-printf '%s\0' "$packages"/*.deb | xargs -0 -n 1 -P 2 sh -c '
-  deb=$1 version=${1##*/stempix_} version=${version%%_*}
-  log=$tmp/${deb##*/}.log
-  "$root/pkg/deb_test.sh" "$deb" "$version" "$summary" "$vendor" > "$log" 2>&1 ||
-    { cat "$log" >&2
-      echo "release_test: the package ${deb##*/} fails its checks" >&2; exit 255; }' sh ||
-  fail "a package fails its checks"
+set -- "$packages"/*.deb
+version=${1##*/stempix_} version=${version%%_*}
+"$root/pkg/deb_test.sh" "$version" "$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY)" \
+  "$(text CPACK_PACKAGE_VENDOR)" "$@" || fail "the packages fail their checks"
 echo "release_test: two builds of $(git -C "$root" log -1 --format=%h) give" \
   "the same files:"
 cat "$sums"
