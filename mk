@@ -212,8 +212,8 @@ test_all() {
   # one (s390x). The release's check above checks all their packages. The
   # races of concurrent runs are the host kernel's renames there too, which
   # the native build's tests race three rounds: one round each.
-  in_background cross env STEMPIX_CONCURRENT_ROUNDS=1 sh -c \
-    'for arch in arm64 armhf s390x; do cmake --workflow --preset $arch || exit; done'
+  in_background cross env STEMPIX_CONCURRENT_ROUNDS=1 \
+    "$root/pkg/cross_test.sh" arm64 armhf s390x
   cross_pid=$started
   # The quick tier's tests (./mk check) beside them: a plain fault ends the
   # run, and every step with it, within the first minute.

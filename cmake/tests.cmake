@@ -244,13 +244,20 @@ else()
   if(STEMPIX_DEB_ARCH)
     set(locale ENVIRONMENT "LOCPATH=${STEMPIX_SYSROOT}/usr/lib/locale")
   endif()
-  gtest_discover_tests(stempix_unit_tests PROPERTIES LABELS unit ${locale})
+  # Listing the tests runs each program once after its build; under QEMU,
+  # on a machine busy with other steps of ./mk test, that can take longer
+  # than the five seconds that CMake allows unless told.
+  set(discovery DISCOVERY_TIMEOUT 300)
+  gtest_discover_tests(stempix_unit_tests ${discovery}
+                       PROPERTIES LABELS unit ${locale})
   # The tests that make the host's kernel do the work, labelled so: strace's
   # ptrace (which would trace QEMU, not the program) and FUSE mounts. A cross
   # build's tests leave them out (CMakePresets.json).
   set(host_kernel "FaultTest.*:FuseTest.*")
-  gtest_discover_tests(stempix_program_tests TEST_FILTER "-${host_kernel}"
+  gtest_discover_tests(stempix_program_tests ${discovery}
+                       TEST_FILTER "-${host_kernel}"
                        PROPERTIES LABELS program ${locale})
-  gtest_discover_tests(stempix_program_tests TEST_FILTER "${host_kernel}"
+  gtest_discover_tests(stempix_program_tests ${discovery}
+                       TEST_FILTER "${host_kernel}"
                        PROPERTIES LABELS host_kernel)
 endif()
