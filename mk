@@ -82,12 +82,10 @@ in_session() {
 # The suites in emulated PCs (and the shipped 32-bit program's, where it
 # runs here) take longest and wait for nothing else: they keep the normal
 # priority, and every other step runs at a lower one, so that they get a
-# core whenever they need one. The fuzzer runs for a set time, however much
-# it gets done: it takes only what the others leave.
+# core whenever they need one.
 priority_of() {
   case $1 in
     */vm/run | */vm/fs_test.sh | */pkg/win32_test.sh) echo 0 ;;
-    */pkg/fuzz.sh) echo 19 ;;
     *) echo 10 ;;
   esac
 }
@@ -218,9 +216,14 @@ test_all() {
   # The quick tier's tests (./mk check) beside them: a plain fault ends the
   # run, and every step with it, within the first minute.
   timed check ctest --preset check
+  # The command line reader, fuzzed for a short while (./mk fuzz for long),
+  # in the background: it runs for a set time, however much it gets done.
+  in_background fuzz "$root/pkg/fuzz.sh" 30
+  fuzz_pid=$started
   # What the quick tier leaves out of the native build's tests: the
   # installed files and the .deb.
-  timed package ctest --preset package
+  in_background package ctest --preset package
+  package_pid=$started
   # The 64-bit twin's suite, under Wine in a fresh 64-bit prefix, beside the
   # sanitizer's: much of either is waiting for processes.
   win64_prefix=$(mktemp -d)
@@ -228,8 +231,8 @@ test_all() {
     WINEARCH=win64 WINEDEBUG=-all cmake --workflow --preset win64
   win64_pid=$started
   timed sanitize cmake --workflow --preset sanitize
-  # The command line reader, fuzzed for a short while; ./mk fuzz for long.
-  timed fuzz "$root/pkg/fuzz.sh" 30
+  await "$package_pid" package "the native package checks"
+  await "$fuzz_pid" fuzz "fuzz (pkg/fuzz.sh)"
   await "$release_pid" release "release (pkg/release_test.sh)"
   await "$win64_pid" win64 "win64"
   await "$cross_pid" cross "arm64, armhf, s390x (under QEMU)"
