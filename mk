@@ -67,13 +67,20 @@ use_ccache() {
 # $started). The kernel first shares the processors out between sessions
 # (its autogroups) and only then between the processes of one by their nice
 # values, so the niceness is also given to the session itself, where the
-# kernel has autogroups (/proc/self/autogroup).
+# kernel has autogroups (/proc/self/autogroup). The kernel takes such a
+# change from a user other than root only once in a tenth of a second
+# (EAGAIN), so a session tries a few times.
 in_session() {
   name=$1 niceness=$2
   shift 2
   mkdir -p "$root/build/times"
   setsid /usr/bin/time -f '%e %U %S' -o "$root/build/times/$name" \
-    sh -c '{ echo "$0" > /proc/self/autogroup; } 2>/dev/null
+    sh -c 'tries=0
+      until { echo "$0" > /proc/self/autogroup; } 2>/dev/null; do
+        tries=$((tries + 1))
+        [ $tries -lt 10 ] && [ -e /proc/self/autogroup ] || break
+        sleep 0.1
+      done
       exec nice -n "$0" "$@"' "$niceness" "$@" &
   started=$!
   groups="$groups $started"
