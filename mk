@@ -198,13 +198,13 @@ test_all() {
     # processors that gets less than two cores spins away much of what it
     # gets, as one processor waits for the other to run again. Three tests
     # at a time keep it busy while Wine's processes wait on each other.
+    on_host='msi|exe_file'
     in_background win32 "$root/vm/run" -c 1 -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh \
-      -E '^(msi|exe_file|program_command_line)$' -j 3
+      -E "^($on_host|program_command_line)\$" -j 3
     win32_pid=$started
     win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
-    in_background msi env -u WINEPREFIX ctest --preset win32 \
-      -R '^(msi|exe_file)$'
+    in_background msi env -u WINEPREFIX ctest --preset win32 -R "^($on_host)\$"
     msi_pid=$started
   fi
   # The release's reproducibility check builds in clones of its own, at two
@@ -217,9 +217,14 @@ test_all() {
   # one (s390x). The release's check above checks all their packages. The
   # races of concurrent runs are the host kernel's renames there too, which
   # the native build's tests race three rounds: one round each.
-  in_background cross env STEMPIX_CONCURRENT_ROUNDS=1 \
-    "$root/pkg/cross_test.sh" arm64 armhf s390x
-  cross_pid=$started
+  # Side by side: each one's build and tests are mostly one process at a
+  # time.
+  cross_archs="arm64 armhf s390x" cross_pids=
+  for arch in $cross_archs; do
+    in_background "cross-$arch" env STEMPIX_CONCURRENT_ROUNDS=1 \
+      cmake --workflow --preset "$arch"
+    cross_pids="$cross_pids $started"
+  done
   # The quick tier's tests (./mk check) beside them: a plain fault ends the
   # run, and every step with it, within the first minute.
   timed check ctest --preset check
@@ -242,7 +247,11 @@ test_all() {
   await "$fuzz_pid" fuzz "fuzz (pkg/fuzz.sh)"
   await "$release_pid" release "release (pkg/release_test.sh)"
   await "$win64_pid" win64 "win64"
-  await "$cross_pid" cross "arm64, armhf, s390x (under QEMU)"
+  set -- $cross_pids
+  for arch in $cross_archs; do
+    await "$1" "cross-$arch" "$arch (under QEMU)"
+    shift
+  done
   [ -z "${msi_pid:-}" ] ||
     await "$msi_pid" msi "the installer's package checks (here)"
   await "$win32_pid" win32 "$win32_title"
