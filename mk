@@ -46,9 +46,42 @@ need() {
       $sudo dpkg --add-architecture i386 ;;
   esac
   $sudo apt-get update -qq
+  entries_before=$(boot_entries)
   # shellcheck disable=SC2086
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
     --no-install-recommends $missing
+  take_out_new_boot_entries "$entries_before"
+}
+
+# The links that start something at boot: those under /etc/systemd/system
+# (but masks, which stop something from starting) and the System V init
+# scripts' under /etc/rc?.d, one per line, sorted.
+boot_entries() {
+  find /etc/systemd/system /etc/rc?.d -type l \
+    ! -lname /dev/null 2>/dev/null | LC_ALL=C sort
+}
+
+# What ./mk installs are tools, but a few of the packages they depend on
+# enable something at boot on installation (on a machine that lacked them:
+# man-db's daily timer, procps's boot script). The boot entries that
+# installing added, and only those, are taken out again, a systemd unit's
+# with Debian's helper, which notes it (so that an upgrade does not enable
+# it again), and what that started is stopped: the machine starts at boot
+# what it did before. (A System V script's links come back if its package
+# is installed anew.) take_out_new_boot_entries BEFORE, where BEFORE
+# is what boot_entries printed before installing.
+take_out_new_boot_entries() {
+  added=$(boot_entries | grep -vxF -e "$1") || return 0
+  echo "$added" | sed -n 's,^/etc/systemd/system/[^/]*\.\(wants\|requires\)/,,p' |
+    while read -r unit; do
+      $sudo deb-systemd-helper disable "$unit" 2>/dev/null || true
+      [ ! -d /run/systemd/system ] || $sudo systemctl stop "$unit" || true
+    done
+  echo "$added" | while read -r link; do
+    [ ! -L "$link" ] || $sudo rm -f "$link"
+  done
+  echo "taken out of the boot again, as installing added them:" \
+    "$(echo "$added" | tr '\n' ' ')"
 }
 
 workflow() { (cd "$root" && cmake --workflow --preset "$1"); }
