@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "dated_name.h"
+
 namespace {
 
 // |byte| with the 26 ASCII capitals made small, every other byte as it is.

@@ -8,7 +8,8 @@
 #include <variant>
 #include <vector>
 
-#include "dated_name.h"
+#include "argument.h"
+#include "name_rules.h"
 
 // Where the arguments begin in a raw command line as Windows hands it over
 // (UTF-16 or 8-bit). The program's own name follows Windows' rule, not the
@@ -101,23 +102,6 @@ std::vector<RawArgument<Char>> SplitArguments(
 
 // True for "/time" in any mix of ASCII capitals and small letters.
 bool IsTimeOption(std::string_view argument);
-
-// One argument after the program's own name, as the system hands it over.
-struct Argument {
-  // Exactly as given: no wildcard expanded, no character changed. Empty
-  // when it held what the program's UTF-8 cannot carry (see |exact|).
-  std::string text;
-  // What separated it from the next argument, or ended the line after it:
-  // the characters typed where the system keeps the raw line (Windows),
-  // else one blank between arguments.
-  std::string separator;
-  bool exact = true;           // |text| is the argument exactly
-  bool escaped_quote = false;  // see RawArgument
-  // The first argument only, where the system keeps the raw line: what
-  // separated it from the program's name.
-  std::string before = {};
-};
-using CommandLine = std::vector<Argument>;
 
 // The usage is due: the command line is empty.
 struct Usage {};

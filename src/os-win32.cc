@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "command_line.h"
+#include "dated_name.h"
 #include "os.h"
 
 namespace {

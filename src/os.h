@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "command_line.h"
+#include "argument.h"
 #include "console_window.h"
-#include "dated_name.h"
-#include "stamp.h"
+#include "local_time.h"
+#include "name_rules.h"
 
 // Why an operation failed, in terms the messages can name.
 enum class OsError {

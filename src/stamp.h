@@ -6,16 +6,7 @@
 #include <string>
 #include <string_view>
 
-// One reading of the local wall clock, split into its fields.
-struct LocalTime {
-  std::uint16_t year;
-  std::uint16_t month;   // 1-12
-  std::uint16_t day;     // 1-31
-  std::uint16_t hour;    // 0-23
-  std::uint16_t minute;  // 0-59
-  std::uint16_t second;  // 0-59
-  std::uint16_t millisecond;
-};
+#include "local_time.h"
 
 // |value| in decimal, with a "0" in front when that is a single character.
 std::string TwoDigits(std::int32_t value);
