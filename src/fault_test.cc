@@ -462,7 +462,7 @@ TEST_F(FaultTest, ChecksThatFailOrFindThePlaceholderGoneSaySo) {
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
 }
 
-TEST_F(FaultTest, AStopSignalBeforeTheRenameTakesThePlaceholderBack) {
+TEST_F(FaultTest, ATerminationSignalBeforeTheRenameTakesThePlaceholderBack) {
   // A hung rename that the user interrupts: Ctrl-C, kill or a closed
   // terminal. The run ends by that signal, and only the old name is left.
   Write("a.txt", "mine");
@@ -478,7 +478,7 @@ TEST_F(FaultTest, AStopSignalBeforeTheRenameTakesThePlaceholderBack) {
   }
 }
 
-TEST_F(FaultTest, AStopSignalAfterTheRenameComesTooLate) {
+TEST_F(FaultTest, ATerminationSignalAfterTheRenameComesTooLate) {
   // The signal arrives while the rename is done, or once the file is
   // linked under the new name: the run finishes and says it renamed.
   Write("a.txt", "mine");

@@ -62,7 +62,7 @@ std::string Reason(const OsStatus& status) {
       return "der neue Name ist mit dem leeren Platzhalter eines anderen "
              "Laufs von stempix belegt; ist dieser Lauf abgebrochen, kann der "
              "Platzhalter entfernt werden";
-    case OsError::kStopped:
+    case OsError::kTerminated:
       return "durch ein Signal unterbrochen";
     case OsError::kReservationLost:
       return "ein anderes Programm hat den reservierten neuen Namen "

@@ -28,7 +28,7 @@ inline constexpr std::string_view kMessageEnd = "\n";
 // The one-line reports on standard error, each ended by |kMessageEnd|.
 // Where |from| is not found: |look_alike|, where not empty, is an entry
 // whose name looks the same but is in the other Unicode normal form;
-// |renamed_to| a dated name that a run stopped by force gave it, which still
+// |renamed_to| a dated name that a run ended by force gave it, which still
 // bears the hidden second name |second_name|.
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result,

@@ -25,39 +25,39 @@
 namespace {
 
 // The signals by which a user ends a run: Ctrl-C, kill, a closed terminal.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t stop_signal = 0;
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t termination_signal = 0;
 
-void NoteStop(int signal_number) { stop_signal = signal_number; }
+void NoteTermination(int signal_number) { termination_signal = signal_number; }
 
 // While one lives, a termination signal is noted instead of ending the
 // process,
 // and a system call it interrupts returns, so that the rename can clean up
-// first; EndIfStopped then ends the process by it, after the report. A
+// first; EndIfTerminated then ends the process by it, after the report. A
 // signal that the process ignores stays ignored.
-class StopsDeferred {
+class TerminationsDeferred {
  public:
-  StopsDeferred() {
+  TerminationsDeferred() {
     struct sigaction noted = {};
-    noted.sa_handler = NoteStop;
+    noted.sa_handler = NoteTermination;
     sigemptyset(&noted.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      sigaction(kStopSignals[i], nullptr, &saved_[i]);
+    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i) {
+      sigaction(kTerminationSignals[i], nullptr, &saved_[i]);
       if (saved_[i].sa_handler != SIG_IGN)
-        sigaction(kStopSignals[i], &noted, nullptr);
+        sigaction(kTerminationSignals[i], &noted, nullptr);
     }
   }
-  ~StopsDeferred() {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i)
-      sigaction(kStopSignals[i], &saved_[i], nullptr);
+  ~TerminationsDeferred() {
+    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
+      sigaction(kTerminationSignals[i], &saved_[i], nullptr);
   }
-  StopsDeferred(const StopsDeferred&) = delete;
-  StopsDeferred& operator=(const StopsDeferred&) = delete;
-  static bool Stopped() { return stop_signal != 0; }
-  static void Forget() { stop_signal = 0; }
+  TerminationsDeferred(const TerminationsDeferred&) = delete;
+  TerminationsDeferred& operator=(const TerminationsDeferred&) = delete;
+  static bool Terminated() { return termination_signal != 0; }
+  static void Forget() { termination_signal = 0; }
 
  private:
-  struct sigaction saved_[std::size(kStopSignals)];
+  struct sigaction saved_[std::size(kTerminationSignals)];
 };
 
 // A file descriptor, closed when it goes.
@@ -167,7 +167,7 @@ bool SameEntry(const Entry& a, const Entry& b) {
   return a.dev == b.dev && a.ino == b.ino;
 }
 
-// A stop signal interrupts no step of the cleanup.
+// A termination signal interrupts no step of the cleanup.
 template <typename Call>
 int Retried(Call call) {
   int result;
@@ -318,8 +318,8 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
   if (linkat(at.fd, n.from.c_str(), at.fd, n.to.c_str(), 0) != 0) {
     const int code = errno;
     if (LinksRefused(code, at.kind)) return std::nullopt;
-    if (code == EINTR && StopsDeferred::Stopped())
-      return RenameResult{{OsError::kStopped, 0}};
+    if (code == EINTR && TerminationsDeferred::Terminated())
+      return RenameResult{{OsError::kTerminated, 0}};
     if (code == EEXIST) return RenameResult{FromErrno(code)};
     // A link that failed may have been made all the same: a soft NFS
     // mount gives up waiting for a server that made it.
@@ -440,7 +440,8 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
         [&](const Entry& now) { return StillOurPlaceholder(now, reserved); });
     return AfterPlaceholderTakenBack(back, reserved, failed, n.new_path);
   };
-  if (StopsDeferred::Stopped()) return take_back({OsError::kStopped, 0});
+  if (TerminationsDeferred::Terminated())
+    return take_back({OsError::kTerminated, 0});
 
   // Still there, still ours, still empty, as the server says: only then
   // may the rename replace it. Replaced or written into means that the name
@@ -457,8 +458,8 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
 
   if (renameat(at.fd, n.from.c_str(), at.fd, n.to.c_str()) == 0) return {kOk};
   const int code = errno;
-  if (code == EINTR && StopsDeferred::Stopped())
-    return take_back({OsError::kStopped, 0});
+  if (code == EINTR && TerminationsDeferred::Terminated())
+    return take_back({OsError::kTerminated, 0});
   // A rename that failed may have been done all the same: a soft NFS mount
   // gives up waiting for a server that did it. Where numbers last, the new
   // name then leads to the file.
@@ -536,7 +537,7 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
     return {{OsError::kAlreadyDated, 0}, Leftover::kEarlierName, kOk, earlier};
 
   const Names names = NamesFor(at, from, to);
-  const StopsDeferred stops;
+  const TerminationsDeferred terminations;
   std::optional<RenameResult> result;
   if (TellsFilesApart(at.kind))
     result = RenameByLink(at, names, source.entry->links);
@@ -551,7 +552,7 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   }
   // Once renamed, the run has done what it was asked: a termination that
   // came meanwhile is too late to stop it.
-  if (result->status.error == OsError::kNone) StopsDeferred::Forget();
+  if (result->status.error == OsError::kNone) TerminationsDeferred::Forget();
   return *result;
 }
 
@@ -757,8 +758,8 @@ std::vector<std::string> PrivateNamesOf(const std::string& name) {
   return found;
 }
 
-void EndIfStopped() {
-  if (stop_signal == 0) return;
-  signal(stop_signal, SIG_DFL);
-  raise(stop_signal);
+void EndIfTerminated() {
+  if (termination_signal == 0) return;
+  signal(termination_signal, SIG_DFL);
+  raise(termination_signal);
 }

@@ -44,7 +44,7 @@ bool IsPrivateName(std::string_view name);
 
 // True when |name| is an empty file without any permissions: the
 // placeholder by which a run reserves a new name where hard links cannot be
-// had, and which a run stopped by force leaves.
+// had, and which a run ended by force leaves.
 bool NamesAPlaceholder(const std::string& name);
 
 // An entry as the file system's server describes it.

@@ -681,7 +681,7 @@ RenameResult EntryToRename::RenameTo(const std::string& to) {
 
 // Nothing is held back here: the rename is one call, and Ctrl-C ends a
 // console program before or after it.
-void EndIfStopped() {}
+void EndIfTerminated() {}
 
 OsStatus WriteStdout(std::string_view text) {
   return WriteAll(STD_OUTPUT_HANDLE, text);

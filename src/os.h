@@ -38,7 +38,7 @@ enum class OsError {
   kSameFile,            // the new name is taken by a second name of the
                         // same file (a hard link)
   kTakenByPlaceholder,  // the new name is another run's placeholder
-  kStopped,             // a signal stopped the run
+  kTerminated,          // a termination signal ended the run
   kReservationLost,     // another program removed the new name's placeholder
   kFileSystemRefuses,   // EXDEV within one directory: the file system will
                         // not move this entry (an overlay's lower layer)
@@ -132,7 +132,7 @@ std::vector<std::string> EntriesIn(const std::string& folder);
 std::optional<std::string> LookAlikeEntry(const std::string& name);
 
 // The hidden names in |name|'s folder that lead to the same file as |name|
-// and that only stempix gives (".stempix-..."): what a run that was stopped
+// and that only stempix gives (".stempix-..."): what a run that was ended
 // by force (SIGKILL, a power loss) while it renamed that file on a share
 // left behind. None on hosts whose renames leave none.
 std::vector<std::string> PrivateNamesOf(const std::string& name);
@@ -181,7 +181,7 @@ class EntryToRename {
 // Ends the process by a termination signal (Ctrl-C, kill, a closed
 // terminal) that came during the rename and was held back while it cleaned
 // up; returns when none came.
-void EndIfStopped();
+void EndIfTerminated();
 
 // How long a write may make no progress on an output that does not block
 // before it counts as failed.

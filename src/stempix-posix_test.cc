@@ -66,14 +66,14 @@ TEST_F(ProgramTest, ReadOnlyDirectoryIsReportedAndNothingChanges) {
                         {"locked", "<dir>"}, {"locked/file.txt", "x"}}));
 }
 
-// What a run stopped by force (SIGKILL, a power loss) on a share can leave,
+// What a run ended by force (SIGKILL, a power loss) on a share can leave,
 // and what the next run of the same command says of it, changing nothing.
-TEST_F(ProgramTest, WhatAStoppedRunLeftIsNamedByTheNextRun) {
+TEST_F(ProgramTest, WhatAKilledRunLeftIsNamedByTheNextRun) {
   const auto says = [](const ProcessResult& result, const std::string& text) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_NE(result.err.find(text), std::string::npos) << result.err;
   };
-  // Stopped after the link: the file under its old and its new name.
+  // Killed after the link: the file under its old and its new name.
   Write("f.txt", "MINE");
   for (const std::string& stamp : StampsBetween(Now(), Now() + 10, false))
     fs::create_hard_link(Path("f.txt"), Path("f" + stamp + ".txt"));
@@ -81,7 +81,7 @@ TEST_F(ProgramTest, WhatAStoppedRunLeftIsNamedByTheNextRun) {
   says(Run({"f.txt"}), "zweiter Name derselben Datei");
   EXPECT_EQ(Tree(), before);
 
-  // Stopped after moving the old name aside: the new name, and a hidden
+  // Killed after moving the old name aside: the new name, and a hidden
   // second name of the same file. Another dated file is no concern of it.
   Empty();
   Write("g-20261215.txt", "MINE");
@@ -93,7 +93,7 @@ TEST_F(ProgramTest, WhatAStoppedRunLeftIsNamedByTheNextRun) {
   says(hidden, "versteckten Namen '.stempix-4242-1-1'");
   EXPECT_EQ(Tree(), before);
 
-  // Stopped before the rename onto its placeholder: the empty placeholder,
+  // Killed before the rename onto its placeholder: the empty placeholder,
   // without permissions, under the new name.
   Empty();
   Write("h.txt", "MINE");

@@ -88,22 +88,22 @@ std::optional<std::string> SplitNameOnDisk(const Request& request,
   return std::nullopt;
 }
 
-// Where a run of stempix was stopped by force while it renamed |name| on a
+// Where a run of stempix was ended by force while it renamed |name| on a
 // share: the dated name that it gave the file, and the hidden second name
 // that it left.
-struct StoppedRun {
+struct KilledRun {
   std::string renamed_to;
   std::string second_name;
 };
 
-std::optional<StoppedRun> LeftByAStoppedRun(const std::string& name,
-                                            const NameParts& parts,
-                                            const NameRules& rules) {
+std::optional<KilledRun> LeftByAKilledRun(const std::string& name,
+                                          const NameParts& parts,
+                                          const NameRules& rules) {
   const std::string folder(name.substr(0, LastElementStart(name, rules)));
   for (const std::string& entry : EntriesIn(folder)) {
     if (!IsDatedFormOf(folder + entry, parts)) continue;
     const std::vector<std::string> hidden = PrivateNamesOf(folder + entry);
-    if (!hidden.empty()) return StoppedRun{folder + entry, hidden.front()};
+    if (!hidden.empty()) return KilledRun{folder + entry, hidden.front()};
   }
   return std::nullopt;
 }
@@ -142,22 +142,22 @@ int Rename(const Request& request, const NameRules& rules) {
     return 0;
   // Not renamed, or renamed with something left that needs the user. A name
   // that is not there may look the same as one that is, or may have been
-  // renamed already by a run that was stopped by force.
+  // renamed already by a run that was ended by force.
   const bool not_found = result.status.error == OsError::kNotFound;
   const std::optional<std::string> look_alike =
       not_found ? LookAlikeEntry(old_name) : std::nullopt;
-  const std::optional<StoppedRun> stopped =
-      not_found ? LeftByAStoppedRun(*target.spelled(), parts, rules)
+  const std::optional<KilledRun> killed =
+      not_found ? LeftByAKilledRun(*target.spelled(), parts, rules)
                 : std::nullopt;
   WriteStderr(RenameFailure(old_name, new_name, result, look_alike.value_or(""),
-                            stopped ? stopped->renamed_to : "",
-                            stopped ? stopped->second_name : ""));
+                            killed ? killed->renamed_to : "",
+                            killed ? killed->second_name : ""));
   // "--help" or "/?" typed by a user who looks for the usage: Windows takes
   // "/?" for an invalid name.
   if ((not_found || result.status.error == OsError::kInvalidName) &&
       LooksLikeHelpRequest(old_name))
     WriteStderr(UsageHint(old_name));
-  EndIfStopped();
+  EndIfTerminated();
   return 2;
 }
 
