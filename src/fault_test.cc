@@ -637,19 +637,20 @@ TEST_F(FaultTest, APlaceholderUnderAnotherDatedNameStopsTheRename) {
     const ProcessResult result =
         RunProgram({"f.txt", "/time"}, Traced(NoLinks({})));
     EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+    // A placeholder has no permissions: a user other than root can learn
+    // only its size.
+    EXPECT_EQ(fs::file_size(Path("f-20261216.txt")), 0u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
     if (c.exit_code == 0) {
-      EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
-                            {"f-20261216.txt", ""},
-                            {FindStamped("f", ".txt", true), "MINE"}}));
+      EXPECT_EQ(Read(FindStamped("f", ".txt", true)), "MINE");
       continue;
     }
+    EXPECT_EQ(Read("f.txt"), "MINE");
     EXPECT_TRUE(result.err.ends_with(
         "reserviert (von einem abgebrochenen oder einem noch laufenden Lauf "
         "von stempix); der Platzhalter ist 'f-20261216.txt'; ist kein Lauf "
         "mehr dabei und ist er leer, kann er entfernt werden\n"))
         << result.err;
-    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{
-                          {"f.txt", "MINE"}, {"f-20261216.txt", ""}}));
   }
 }
 
