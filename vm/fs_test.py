@@ -660,6 +660,22 @@ def overlay():
     return place
 
 
+def add_system_user(name, home):
+    """What useradd --system makes, in /etc/passwd and /etc/group only. The
+    guest reads the host's /etc as the user who runs the emulated PC, who may
+    not read /etc/shadow and /etc/gshadow, which useradd opens."""
+    taken = set()
+    for table in ("/etc/passwd", "/etc/group"):
+        with open(table) as lines:
+            taken.update(int(line.split(":")[2]) for line in lines
+                         if line.count(":") >= 3 and line.split(":")[2].isdigit())
+    number = next(n for n in range(999, 99, -1) if n not in taken)
+    with open("/etc/group", "a") as group:
+        group.write(f"{name}:x:{number}:\n")
+    with open("/etc/passwd", "a") as passwd:
+        passwd.write(f"{name}:x:{number}:{number}::{home}:/usr/sbin/nologin\n")
+
+
 def serve_nfs(export):
     for folder in ("/var/lib/nfs/rpc_pipefs", "/var/lib/nfs/v4recovery", "/run/rpcbind"):
         os.makedirs(folder, exist_ok=True)
@@ -671,8 +687,7 @@ def serve_nfs(export):
     # host has not installed them, they are only unpacked here (vm/run -p),
     # and /etc is then writable.
     if sh("getent", "passwd", "_rpc", check=False).returncode != 0:
-        sh("useradd", "--system", "--no-create-home", "--home-dir", "/run/rpcbind",
-           "--shell", "/usr/sbin/nologin", "_rpc")
+        add_system_user("_rpc", "/run/rpcbind")
     if not os.path.exists("/etc/exports"):
         open("/etc/exports", "a").close()
     sh("rpcbind", "-w")
