@@ -89,9 +89,8 @@ std::string PrivateName() {
 // A placeholder: an empty regular file with no permissions at all, so that
 // no other user's program opens it for writing, and a second run of
 // stempix knows it for what it is.
-bool IsPlaceholder(const struct stat& entry) {
-  return S_ISREG(entry.st_mode) && entry.st_size == 0 &&
-         (entry.st_mode & 07777) == 0;
+bool IsPlaceholder(mode_t mode, off_t size) {
+  return S_ISREG(mode) && size == 0 && (mode & 07777) == 0;
 }
 
 // The one folder of the rename, opened once: every step goes through the
@@ -517,8 +516,7 @@ std::string EarlierDatedName(const Folder& at, const std::string& from,
 std::string EarlierPlaceholder(const Folder& at, const std::string& from,
                                const std::string& to) {
   return DatedNameWhere(at, from, to, [](const Entry& there) {
-    return S_ISREG(there.mode) && there.size == 0 &&
-           (there.mode & 07777) == 0 && there.links == 1;
+    return IsPlaceholder(there.mode, there.size) && there.links == 1;
   });
 }
 
@@ -529,8 +527,7 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   if (!source.entry) return {source.status};
   if (S_ISDIR(source.entry->mode)) return RenameDirectory(at, from, to);
   // Another run's placeholder is not a file to stamp.
-  if (S_ISREG(source.entry->mode) && source.entry->size == 0 &&
-      (source.entry->mode & 07777) == 0)
+  if (IsPlaceholder(source.entry->mode, source.entry->size))
     return {{OsError::kPlaceholder, 0}};
   const std::string earlier = EarlierDatedName(at, from, to, *source.entry);
   if (!earlier.empty())
@@ -714,7 +711,7 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   if (SameFile(at, from_entry, to_entry))
     result.status.error = OsError::kSameFile;
   else if (fstatat(at.fd, to_entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           IsPlaceholder(there))
+           IsPlaceholder(there.st_mode, there.st_size))
     result.status.error = OsError::kTakenByPlaceholder;
   return result;
 }
@@ -730,7 +727,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& name) {
 bool NamesAPlaceholder(const std::string& name) {
   struct stat entry;
   return fstatat(AT_FDCWD, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-         IsPlaceholder(entry);
+         IsPlaceholder(entry.st_mode, entry.st_size);
 }
 
 bool IsPrivateName(std::string_view name) {

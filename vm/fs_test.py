@@ -667,8 +667,9 @@ def add_system_user(name, home):
     taken = set()
     for table in ("/etc/passwd", "/etc/group"):
         with open(table) as lines:
-            taken.update(int(line.split(":")[2]) for line in lines
-                         if line.count(":") >= 3 and line.split(":")[2].isdigit())
+            for fields in (line.split(":") for line in lines):
+                if len(fields) > 3 and fields[2].isdigit():
+                    taken.add(int(fields[2]))
     number = next(n for n in range(999, 99, -1) if n not in taken)
     with open("/etc/group", "a") as group:
         group.write(f"{name}:x:{number}:\n")
