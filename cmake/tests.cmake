@@ -123,7 +123,8 @@ if(WIN32)
   list(APPEND STEMPIX_UNIT_TESTS src/os-win32_test.cc)
 else()
   list(APPEND STEMPIX_UNIT_TESTS src/fs_kind-posix_test.cc
-                                 src/no_replace-posix_test.cc src/os-posix_test.cc)
+                                 src/no_replace-posix_test.cc src/os-posix_test.cc
+                                 src/termination-posix_test.cc)
 endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
 target_link_libraries(stempix_unit_tests PRIVATE stempix_core ${STEMPIX_GTEST})

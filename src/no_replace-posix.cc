@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -15,50 +14,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <iterator>
 #include <string_view>
 
 #include "dated_name.h"
 #include "errors-posix.h"
 #include "fs_kind-posix.h"
+#include "termination-posix.h"
 
 namespace {
-
-// The signals by which a user ends a run: Ctrl-C, kill, a closed terminal.
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
-volatile sig_atomic_t termination_signal = 0;
-
-void NoteTermination(int signal_number) { termination_signal = signal_number; }
-
-// While one lives, a termination signal is noted instead of ending the
-// process,
-// and a system call it interrupts returns, so that the rename can clean up
-// first; EndIfTerminated then ends the process by it, after the report. A
-// signal that the process ignores stays ignored.
-class TerminationsDeferred {
- public:
-  TerminationsDeferred() {
-    struct sigaction noted = {};
-    noted.sa_handler = NoteTermination;
-    sigemptyset(&noted.sa_mask);
-    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i) {
-      sigaction(kTerminationSignals[i], nullptr, &saved_[i]);
-      if (saved_[i].sa_handler != SIG_IGN)
-        sigaction(kTerminationSignals[i], &noted, nullptr);
-    }
-  }
-  ~TerminationsDeferred() {
-    for (std::size_t i = 0; i < std::size(kTerminationSignals); ++i)
-      sigaction(kTerminationSignals[i], &saved_[i], nullptr);
-  }
-  TerminationsDeferred(const TerminationsDeferred&) = delete;
-  TerminationsDeferred& operator=(const TerminationsDeferred&) = delete;
-  static bool Terminated() { return termination_signal != 0; }
-  static void Forget() { termination_signal = 0; }
-
- private:
-  struct sigaction saved_[std::size(kTerminationSignals)];
-};
 
 // A file descriptor, closed when it goes.
 class Fd {
@@ -753,10 +716,4 @@ std::vector<std::string> PrivateNamesOf(const std::string& name) {
   }
   closedir(listing);
   return found;
-}
-
-void EndIfTerminated() {
-  if (termination_signal == 0) return;
-  signal(termination_signal, SIG_DFL);
-  raise(termination_signal);
 }
