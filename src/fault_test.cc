@@ -615,45 +615,6 @@ TEST_F(FaultTest, AFileThatAlreadyBearsADatedNameIsNotDatedAgain) {
   }
 }
 
-TEST_F(FaultTest, APlaceholderUnderAnotherDatedNameStopsTheRename) {
-  // A run ended by force on the placeholder way, after it reserved the
-  // name, left its placeholder: the next run, with the time or on another
-  // day, names it and renames nothing. An empty file of the user's own
-  // under a dated name is no placeholder, and the run goes on.
-  const struct {
-    const char* name;
-    fs::perms perms;
-    int exit_code;
-  } cases[] = {
-      {"placeholder", fs::perms::none, 2},
-      {"the user's empty file", fs::perms::owner_read, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Empty();
-    Write("f.txt", "MINE");
-    Write("f-20261216.txt", "");
-    fs::permissions(Path("f-20261216.txt"), c.perms);
-    const ProcessResult result =
-        RunProgram({"f.txt", "/time"}, Traced(NoLinks({})));
-    EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
-    // A placeholder has no permissions: a user other than root can learn
-    // only its size.
-    EXPECT_EQ(fs::file_size(Path("f-20261216.txt")), 0u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), {}), 2);
-    if (c.exit_code == 0) {
-      EXPECT_EQ(Read(FindStamped("f", ".txt", true)), "MINE");
-      continue;
-    }
-    EXPECT_EQ(Read("f.txt"), "MINE");
-    EXPECT_TRUE(result.err.ends_with(
-        "reserviert (von einem abgebrochenen oder einem noch laufenden Lauf "
-        "von stempix); der Platzhalter ist 'f-20261216.txt'; ist kein Lauf "
-        "mehr dabei und ist er leer, kann er entfernt werden\n"))
-        << result.err;
-  }
-}
-
 TEST_F(FaultTest, OfTwoRunsAtOnceOnlyOneDatesTheFile) {
   // Two runs with the time, a second apart, both before either has taken
   // the old name away: the second links the file first, the first finds the

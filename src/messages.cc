@@ -76,10 +76,6 @@ std::string Reason(const OsStatus& status) {
     case OsError::kAlreadyDated:
       return "die Datei traegt schon einen datierten Namen (von einem "
              "abgebrochenen oder einem noch laufenden Lauf von stempix)";
-    case OsError::kDatedNameReserved:
-      return "ein anderer datierter Name der Datei ist schon mit einem "
-             "leeren Platzhalter reserviert (von einem abgebrochenen oder "
-             "einem noch laufenden Lauf von stempix)";
     case OsError::kRenamedMeanwhile:
       return "ein anderes Programm (etwa ein zweiter Lauf von stempix) hat "
              "die Datei unterdessen umbenannt; der neue Name ist wieder "
@@ -346,11 +342,6 @@ std::string RenameFailure(std::string_view from, std::string_view to,
           "; haelt ein Programm auf diesem Rechner die Datei offen, "
           "traegt sie noch einen versteckten Namen (.nfs...) des "
           "NFS-Clients, bis es sie schliesst";
-      break;
-    case Leftover::kEarlierPlaceholder:
-      message += "; der Platzhalter ist " + left_at +
-                 "; ist kein Lauf mehr dabei und ist er leer, kann er " +
-                 "entfernt werden";
       break;
     case Leftover::kEarlierName:
       message += "; sie heisst auch " + left_at +

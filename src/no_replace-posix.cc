@@ -433,12 +433,17 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   return take_back(RenameError(code));
 }
 
-// A dated name of the old name's stem and extension, other than |to|, whose
-// entry passes |wanted|; "" where there is none, or the folder cannot be
-// read.
-template <typename Wanted>
-std::string DatedNameWhere(const Folder& at, const std::string& from,
-                           const std::string& to, const Wanted& wanted) {
+// A dated name of the old name's stem and extension, other than |to|, that
+// leads to |file| too: what a run that was ended by force after its link
+// left, or what another run that is renaming the file now has just given
+// it. Looked for only where the file has more than one name, as it costs a
+// read of the whole folder. (A placeholder that a run ended by force left
+// under another dated name is not looked for: that would cost every run on
+// the placeholder way such a read, which the server answers with the
+// attributes of every entry.)
+std::string EarlierDatedName(const Folder& at, const std::string& from,
+                             const std::string& to, const Entry& file) {
+  if (file.links < 2 || S_ISDIR(file.mode)) return "";
   const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return "";
   DIR* const listing = fdopendir(fd);
@@ -452,35 +457,13 @@ std::string DatedNameWhere(const Folder& at, const std::string& from,
     const std::string_view name = entry->d_name;
     if (name == to || !IsDatedFormOf(name, parts)) continue;
     const Answer there = Ask(at, entry->d_name);
-    if (there.entry && wanted(*there.entry)) {
+    if (there.entry && SameEntry(*there.entry, file)) {
       found = PathOf(at, entry->d_name);
       break;
     }
   }
   closedir(listing);
   return found;
-}
-
-// A dated name that leads to |file| too: what a run that was ended by force
-// after its link left, or what another run that is renaming the file now
-// has just given it. Looked for only where the file has more than one name.
-std::string EarlierDatedName(const Folder& at, const std::string& from,
-                             const std::string& to, const Entry& file) {
-  if (file.links < 2 || S_ISDIR(file.mode)) return "";
-  return DatedNameWhere(
-      at, from, to, [&](const Entry& there) { return SameEntry(there, file); });
-}
-
-// A placeholder under a dated name: what a run that was ended by force
-// after it reserved that name left (with the time, or on an earlier day),
-// or what another run that is renaming the file now has just made. Where
-// the file system keeps no permissions (FAT), no placeholder can be told
-// from another empty file, and none is found.
-std::string EarlierPlaceholder(const Folder& at, const std::string& from,
-                               const std::string& to) {
-  return DatedNameWhere(at, from, to, [](const Entry& there) {
-    return IsPlaceholder(there.mode, there.size) && there.links == 1;
-  });
 }
 
 // The fallback in the folder held as |at|.
@@ -501,15 +484,7 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   std::optional<RenameResult> result;
   if (TellsFilesApart(at.kind))
     result = RenameByLink(at, names, source.entry->links);
-  if (!result) {
-    const std::string reserved = EarlierPlaceholder(at, from, to);
-    if (!reserved.empty())
-      return {{OsError::kDatedNameReserved, 0},
-              Leftover::kEarlierPlaceholder,
-              kOk,
-              reserved};
-    result = RenameOntoPlaceholder(at, names, *source.entry);
-  }
+  if (!result) result = RenameOntoPlaceholder(at, names, *source.entry);
   // Once renamed, the run has done what it was asked: a termination that
   // came meanwhile is too late to stop it.
   if (result->status.error == OsError::kNone) TerminationsDeferred::Forget();

@@ -48,8 +48,6 @@ enum class OsError {
                         // which the result's |left_at| names
   kRenamedMeanwhile,    // another program gave the file another name while
                         // the run renamed it
-  kDatedNameReserved,   // a placeholder reserves a dated name of the file,
-                        // which the result's |left_at| names
   kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
                // entry, or none, in the redirected view that its caller
                // may have meant (System32 and SysWOW64)
@@ -86,9 +84,6 @@ enum class Leftover {
   kEmptyFile,    // an empty file that this run made at |left_at|
   kUntilClosed,  // the file may keep a hidden name of the NFS client's own
                  // (.nfs...) until a program on this machine closes it
-  // The placeholder at |left_at| that reserves a dated name of the file,
-  // from a run ended by force or one still at work.
-  kEarlierPlaceholder,
   // The file's dated name at |left_at|, from a run ended by force or one
   // still at work. Stays last: the messages' test walks every leftover.
   kEarlierName,
