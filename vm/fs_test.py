@@ -574,7 +574,9 @@ def races(place, rounds):
 def bench(places):
     """Times one rename by stempix and by `mv -n` in a shared folder of many
     entries, alternating, 5 of each per cell; prints the medians."""
-    places = [p for p in places if p.name in ("NFSv3", "NFSv4.2", "SMB3")]
+    # SMB3 noserverino takes the placeholder way, the others the link way.
+    places = [p for p in places
+              if p.name in ("NFSv3", "NFSv4.2", "SMB3", "SMB3 noserverino")]
     new = f"f{stamp()}.txt"
     print("| entries | " + " | ".join(f"{p.name} stempix | {p.name} `mv -n`"
                                       for p in places) + " |")
