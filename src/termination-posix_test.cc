@@ -1,6 +1,11 @@
 #include "termination-posix.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
 
 #include "os.h"
 
