@@ -615,7 +615,9 @@ def bench(places):
     return 0
 
 
-MAKERS = {"ext4": ["mkfs.ext4", "-q", "-N", "200000"], "xfs": ["mkfs.xfs", "-q"],
+# ext4 holds the shares' folders: inodes for the benchmark's four folders of
+# 50,000 entries each, and the rest.
+MAKERS = {"ext4": ["mkfs.ext4", "-q", "-N", "250000"], "xfs": ["mkfs.xfs", "-q"],
           "btrfs": ["mkfs.btrfs", "-q"], "vfat": ["mkfs.vfat"],
           "exfat": ["mkfs.exfat"]}
 
