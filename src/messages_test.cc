@@ -182,6 +182,8 @@ TEST(MessagesTest, NamesAreQuotedForWindows) {
        "\"a<U+2028>b<U+2066>\""},
       {"a\tb\x7f\xc2\x9b", "\"a<U+0009>b<U+007F><U+009B>\""},
       {"\xff.txt", "\"<FF>.txt\""},  // not UTF-8
+      // The last surrogate is no character; the first private one stands.
+      {"\xed\xbf\xbf\xee\x80\x80", "\"<ED><BF><BF>\xee\x80\x80\""},
       // What shows nothing: a zero-width blank, a joiner, an Arabic letter
       // mark, a word joiner and the byte order mark; and a combining mark
       // at the start of the name or of an element, which would sit on the
@@ -190,6 +192,8 @@ TEST(MessagesTest, NamesAreQuotedForWindows) {
        "\"a<U+200B><U+200D><U+061C><U+2060><U+FEFF>.txt\""},
       {"\xcc\x81x\\\xcc\x88y\xcc\x88.txt",
        "\"<U+0301>x\\<U+0308>y\xcc\x88.txt\""},
+      // The last combining half mark, and the first character after them.
+      {"\xef\xb8\xafx\\\xef\xb8\xb0", "\"<U+FE2F>x\\\xef\xb8\xb0\""},
   };
   for (const auto& c : cases) EXPECT_EQ(WindowsQuoted(c.name), c.quoted);
 }
