@@ -13,6 +13,7 @@
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <uninorm.h>
 #include <unistd.h>
 
@@ -35,34 +36,50 @@ OsStatus WriteError(int code) {
   return FromErrno(code);
 }
 
-// True when the time zone that TZ or /etc/localtime names can be loaded:
-// the C library would take one that cannot for UTC, and the stamp would be
-// wrong without a word. An empty TZ, a POSIX rule and an unset TZ without
-// /etc/localtime need no file and mean what they say.
-bool ZoneLoads() {
-  const char* tz = getenv("TZ");
-  std::string file = "/etc/localtime";
-  if (tz != nullptr) {
-    std::string_view spec = tz;
-    if (spec.starts_with(':')) spec.remove_prefix(1);
-    if (spec.empty() || spec == "UTC" || spec == "GMT" || IsPosixTzRule(spec))
-      return true;
-    if (spec.front() == '/') {
-      file = spec;
-    } else {
-      const char* dir = getenv("TZDIR");
-      file = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
-      file += '/';
-      file += spec;
-    }
-  }
+// True when the zone file |file| holds a zone, or, for the default zone,
+// when there is none (then the time is UTC, as it says).
+bool ZoneFileLoads(const std::string& file, bool default_zone) {
   const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return tz == nullptr && errno == ENOENT;
+  if (fd < 0) return default_zone && errno == ENOENT;
   char magic[4];
   const bool zone = read(fd, magic, sizeof magic) == sizeof magic &&
                     memcmp(magic, "TZif", sizeof magic) == 0;
   close(fd);
   return zone;
+}
+
+// After tzset(): true when the time zone that TZ or /etc/localtime names was
+// loaded. The C library takes one that cannot be for UTC without a word, and
+// the stamp would be wrong. An empty TZ, a POSIX rule and an unset TZ
+// without /etc/localtime need no file and mean what they say.
+//
+// The C library has read the zone file already; its names tell, without a
+// second read, in all but two cases. A zone file that loads names both
+// halves of the year (the standard name twice where the zone keeps no
+// daylight time), while a TZ whose file does not load leaves the daylight
+// name empty, unless the value begins like a rule (a name, then an offset),
+// which the library then reads in part. And an unset TZ whose
+// /etc/localtime does not load reads as UTC, as a UTC zone file does.
+bool ZoneLoaded() {
+  const char* tz = getenv("TZ");
+  if (tz == nullptr) {
+    const bool utc = strcmp(tzname[0], "UTC") == 0 &&
+                     strcmp(tzname[1], "UTC") == 0 && timezone == 0;
+    return !utc || ZoneFileLoads("/etc/localtime", true);
+  }
+  std::string_view spec = tz;
+  if (spec.starts_with(':')) spec.remove_prefix(1);
+  if (spec.empty() || spec == "UTC" || spec == "GMT" || IsPosixTzRule(spec))
+    return true;
+  if (!BeginsLikePosixTzRule(spec)) return tzname[1][0] != '\0';
+  std::string file;
+  if (spec.front() != '/') {
+    const char* dir = getenv("TZDIR");
+    file = dir != nullptr && *dir != '\0' ? dir : "/usr/share/zoneinfo";
+    file += '/';
+  }
+  file += spec;
+  return ZoneFileLoads(file, false);
 }
 
 OsStatus WriteAll(int fd, std::string_view text) {
@@ -177,9 +194,9 @@ NameRules HostNameRules() { return kPosixNameRules; }
 
 std::optional<LocalTime> ReadLocalClock() {
   struct timespec now;
-  if (clock_gettime(CLOCK_REALTIME, &now) != 0 || !ZoneLoads())
-    return std::nullopt;
+  if (clock_gettime(CLOCK_REALTIME, &now) != 0) return std::nullopt;
   tzset();
+  if (!ZoneLoaded()) return std::nullopt;
   return LocalTimeAt(now);
 }
 

@@ -134,6 +134,9 @@ TEST_F(ProgramTest, AZoneThatCannotBeLoadedIsAClockFailure) {
       {"Europe/Berln", false},
       {":/nonexistent/zone", false},
       {"/dev/null", false},  // a file, but no zone
+      // Begins like a rule, which the C library reads in part.
+      {"CET-1CEST/x", false},
+      {"Etc/GMT-14", true},
       {"XST-14", true},
       {"<+0545>-5:45", true},
       {"", true},

@@ -75,6 +75,10 @@ bool TakeDate(std::string_view& s) {
 
 }  // namespace
 
+bool BeginsLikePosixTzRule(std::string_view tz) {
+  return TakeName(tz) && TakeTime(tz, 24, 2);
+}
+
 bool IsPosixTzRule(std::string_view tz) {
   if (!TakeName(tz) || !TakeTime(tz, 24, 2)) return false;
   if (tz.empty()) return true;

@@ -9,4 +9,8 @@
 // zone file.
 bool IsPosixTzRule(std::string_view tz);
 
+// True when |tz| begins as a rule does, with a zone's name and its offset
+// ("XST-14", but also "XST-14/x"): the C library reads such a value in part.
+bool BeginsLikePosixTzRule(std::string_view tz);
+
 #endif  // STEMPIX_TIME_ZONE_H_
