@@ -120,7 +120,8 @@ set(STEMPIX_UNIT_TESTS
   src/stamp_test.cc
   src/time_zone_test.cc)
 if(WIN32)
-  list(APPEND STEMPIX_UNIT_TESTS src/os-win32_test.cc)
+  list(APPEND STEMPIX_UNIT_TESTS src/paths-win32_test.cc src/utf16-win32_test.cc
+                                 src/wow64-win32_test.cc)
 else()
   list(APPEND STEMPIX_UNIT_TESTS src/fs_kind-posix_test.cc
                                  src/no_replace-posix_test.cc src/os-posix_test.cc
