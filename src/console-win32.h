@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "os.h"
+#include "os_status.h"
 
 // Writes all of |text| to the standard handle |which|
 // (STD_OUTPUT_HANDLE, STD_ERROR_HANDLE).

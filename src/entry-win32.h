@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "os.h"
+#include "os_status.h"
 
 // The entry that a name names, as the system resolves the name.
 struct Resolved {

@@ -2,7 +2,7 @@
 #ifndef STEMPIX_ERRORS_POSIX_H_
 #define STEMPIX_ERRORS_POSIX_H_
 
-#include "os.h"
+#include "os_status.h"
 
 // The reason that the system's error number |code| gives, and the reason of
 // the last call that failed.

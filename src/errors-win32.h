@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "os.h"
+#include "os_status.h"
 
 // The reason that the system's error code |code| gives.
 OsStatus FromWindowsError(DWORD code);

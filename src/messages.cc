@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "invisible.h"
+#include "os.h"
 
 namespace {
 

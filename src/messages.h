@@ -6,8 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "argument.h"
 #include "command_line.h"
-#include "os.h"
+#include "os_status.h"
 #include "texts.h"
 
 // The three usage lines, each ended by CR LF.

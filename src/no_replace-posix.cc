@@ -672,7 +672,7 @@ bool IsPrivateName(std::string_view name) {
   return name.starts_with(kPrivatePrefix);
 }
 
-std::vector<std::string> PrivateNamesOf(const std::string& name) {
+std::vector<std::string> PrivateNamesLinkedTo(const std::string& name) {
   std::vector<std::string> found;
   const auto [folder, entry] = SplitPath(name);
   struct stat file;

@@ -11,8 +11,9 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-#include "os.h"
+#include "os_status.h"
 
 // Renames |from| to |to|, a name in the same folder, never replacing an entry
 // that already has the name |to|. The folder is opened once, and its file
@@ -41,6 +42,10 @@ RenameResult RenameWithoutReplaceFlag(const std::string& folder,
 // True for a name of the kind under which the fallback moves an entry aside
 // for a moment (".stempix-..."): no other program uses such names.
 bool IsPrivateName(std::string_view name);
+
+// The private names in |name|'s folder that lead to the same file as
+// |name|: what a run ended by force midway left (see PrivateNamesOf, os.h).
+std::vector<std::string> PrivateNamesLinkedTo(const std::string& name);
 
 // True when |name| is an empty file without any permissions: the
 // placeholder by which a run reserves a new name where hard links cannot be

@@ -26,6 +26,7 @@
 #include "errors-posix.h"
 #include "no_replace-posix.h"
 #include "os.h"
+#include "termination-posix.h"
 #include "time_zone.h"
 
 namespace {
@@ -199,6 +200,12 @@ std::optional<LocalTime> ReadLocalClock() {
   if (!ZoneLoaded()) return std::nullopt;
   return LocalTimeAt(now);
 }
+
+std::vector<std::string> PrivateNamesOf(const std::string& name) {
+  return PrivateNamesLinkedTo(name);
+}
+
+void EndIfTerminated() { TerminationsDeferred::EndIfTerminated(); }
 
 // Names are spelled one way only, and the rename goes by name: nothing is
 // held.

@@ -9,95 +9,10 @@
 #include <vector>
 
 #include "argument.h"
-#include "console_window.h"
+#include "console_facts.h"
 #include "local_time.h"
 #include "name_rules.h"
-
-// Why an operation failed, in terms the messages can name.
-enum class OsError {
-  kNone,
-  kNotFound,
-  kExists,
-  kAccessDenied,
-  kNameTooLong,
-  kInvalidName,
-  kBusy,
-  kReadOnly,
-  kNotDirectory,
-  kNoSpace,
-  kOutputClosed,   // a write only: the output is closed or gone
-  kOutputStalled,  // a write only: the output takes nothing
-  kTooLarge,
-  kTryAgain,
-  kCrossDevice,
-  kIoError,
-  kLoop,
-  kNotSupported,
-  kDeviceName,
-  kPlaceholder,         // the old name is another run's placeholder
-  kSameFile,            // the new name is taken by a second name of the
-                        // same file (a hard link)
-  kTakenByPlaceholder,  // the new name is another run's placeholder
-  kTerminated,          // a termination signal ended the run
-  kReservationLost,     // another program removed the new name's placeholder
-  kFileSystemRefuses,   // EXDEV within one directory: the file system will
-                        // not move this entry (an overlay's lower layer)
-  kNotTheEntryNamed,    // the name opened another entry than the one it
-                        // names: a link's target, a file's data stream
-  kAlreadyDated,        // the file already bears a dated name of its own,
-                        // which the result's |left_at| names
-  kRenamedMeanwhile,    // another program gave the file another name while
-                        // the run renamed it
-  kOtherView,  // a 32-bit program on 64-bit Windows: the name is another
-               // entry, or none, in the redirected view that its caller
-               // may have meant (System32 and SysWOW64)
-  kOther,      // stays last: the messages' test walks every reason up to it
-};
-
-struct OsStatus {
-  OsError error;
-  int code;  // the system's own error number, for kOther
-};
-
-inline constexpr OsStatus kOk{OsError::kNone, 0};
-
-// What a rename could not clean up after itself, beside the old name.
-enum class Leftover {
-  kNone,
-  kPlaceholder,  // this run's empty placeholder, so confirmed, at |left_at|
-  kUnconfirmed,  // at |left_at|: this run's placeholder or what another
-                 // program put in its place; which, could not be learnt
-  kSecondName,   // the file itself, under the old name and under |left_at|
-  kTheirsOfNew,  // what another program gave the new name meanwhile, moved
-                 // aside to |left_at| and not put back
-  kTheirsOfOld,  // what another program saved under the old name meanwhile,
-                 // moved aside to |left_at| and not put back
-  // What bore the old name, moved aside to |left_at|: the file itself or
-  // what another program saved there; which, could not be learnt.
-  kOldUnconfirmed,
-  kFileAside,  // the file itself, moved aside to |left_at| and not put back
-  // What another program saved under the old name (or gave the new name)
-  // meanwhile: back under that name, but also still under the hidden name
-  // |left_at|.
-  kTheirsOfOldTwice,
-  kTheirsOfNewTwice,
-  kEmptyFile,    // an empty file that this run made at |left_at|
-  kUntilClosed,  // the file may keep a hidden name of the NFS client's own
-                 // (.nfs...) until a program on this machine closes it
-  // The file's dated name at |left_at|, from a run ended by force or one
-  // still at work. Stays last: the messages' test walks every leftover.
-  kEarlierName,
-};
-
-// The outcome of a rename. |status| says whether the entry now bears the
-// new name; |left| what else stands where it should not, |why_left| why it
-// could not be helped, and |left_at| its path.
-struct RenameResult {
-  OsStatus status;
-  Leftover left = Leftover::kNone;
-  OsStatus why_left = kOk;
-  std::string left_at = {};
-};
+#include "os_status.h"
 
 // The system's symbolic name of an error number ("EIO"), or "" if it has
 // none.
@@ -177,10 +92,6 @@ class EntryToRename {
 // terminal) that came during the rename and was held back while it cleaned
 // up; returns when none came.
 void EndIfTerminated();
-
-// How long a write may make no progress on an output that does not block
-// before it counts as failed.
-inline constexpr int kStalledWriteMilliseconds = 2000;
 
 // Writes all of |text| to standard output.
 OsStatus WriteStdout(std::string_view text);

@@ -2,8 +2,6 @@
 
 #include <iterator>
 
-#include "os.h"
-
 namespace {
 
 volatile sig_atomic_t termination_signal = 0;
@@ -32,7 +30,7 @@ bool TerminationsDeferred::Terminated() { return termination_signal != 0; }
 
 void TerminationsDeferred::Forget() { termination_signal = 0; }
 
-void EndIfTerminated() {
+void TerminationsDeferred::EndIfTerminated() {
   if (termination_signal == 0) return;
   signal(termination_signal, SIG_DFL);
   raise(termination_signal);

@@ -9,8 +9,8 @@
 
 // While one lives, SIGINT, SIGTERM and SIGHUP are noted instead of ending
 // the process, and a system call that one interrupts returns (EINTR), so
-// that the rename can take back what it made; EndIfTerminated (os.h) then
-// ends the process by the signal, after the report. A signal that the
+// that the rename can take back what it made; EndIfTerminated then ends the
+// process by the signal, after the report. A signal that the
 // process ignores stays ignored. At most one lives at a time.
 class TerminationsDeferred {
  public:
@@ -24,6 +24,10 @@ class TerminationsDeferred {
   // Forgets a signal that came: once the file is renamed, it comes too late
   // to stop the run.
   static void Forget();
+  // Ends the process by the termination signal that came, with the
+  // signal's default action, as if it had not been held back; returns when
+  // none came, or one came and was forgotten.
+  static void EndIfTerminated();
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};

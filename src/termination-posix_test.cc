@@ -7,8 +7,6 @@
 
 #include <string>
 
-#include "os.h"
-
 namespace {
 
 // The handler that |signal_number| has now.
@@ -60,7 +58,7 @@ TEST_P(TerminationTest, ANotedSignalEndsTheRunAtItsEndAForgottenOneDoesNot) {
           const TerminationsDeferred deferred;
           raise(GetParam());
         }
-        EndIfTerminated();
+        TerminationsDeferred::EndIfTerminated();
         exit(0);
       },
       testing::KilledBySignal(GetParam()), "");
@@ -71,7 +69,7 @@ TEST_P(TerminationTest, ANotedSignalEndsTheRunAtItsEndAForgottenOneDoesNot) {
           raise(GetParam());
           TerminationsDeferred::Forget();
         }
-        EndIfTerminated();
+        TerminationsDeferred::EndIfTerminated();
         exit(0);
       },
       testing::ExitedWithCode(0), "");
