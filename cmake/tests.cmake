@@ -117,6 +117,7 @@ set(STEMPIX_UNIT_TESTS
   src/console_window_test.cc
   src/dated_name_test.cc
   src/messages_test.cc
+  src/raw_command_line_test.cc
   src/stamp_test.cc
   src/time_zone_test.cc)
 if(WIN32)

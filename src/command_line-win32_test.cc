@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "command_line.h"
+#include "raw_command_line.h"
 #include "test_paths.h"
 #include "test_process.h"
 

@@ -13,6 +13,7 @@
 
 #include "command_line.h"
 #include "dated_name.h"
+#include "raw_command_line.h"
 
 namespace {
 

@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "command_line.h"
 #include "console-win32.h"
 #include "dated_name.h"
 #include "entry-win32.h"
 #include "errors-win32.h"
 #include "os.h"
 #include "paths-win32.h"
+#include "raw_command_line.h"
 #include "utf16-win32.h"
 #include "wow64-win32.h"
 
