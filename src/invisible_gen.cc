@@ -1,8 +1,9 @@
 // Writes the header invisible.h: the ranges of characters that show nothing
-// or that reorder or break the text around them, which the messages escape
-// (see ShowsNothing in messages.h). Built and run on the build host, it
-// takes them from GNU libunistring's Unicode data, so that every build, the
-// Windows ones too, escapes the same characters.
+// (the blanks other than U+0020 among them) or that reorder or break the text
+// around them, which the messages escape (see ShowsNothing in messages.h).
+// Built and run on the build host, it takes them from GNU libunistring's
+// Unicode data, so that every build, the Windows ones too, escapes the same
+// characters.
 //
 //   invisible_gen OUTPUT
 
@@ -12,8 +13,19 @@
 
 namespace {
 
+// The blanks that a reader would take for the ordinary one (U+0020): the
+// space separators (a no-break space, an em space, an ideographic space; the
+// Ogham space mark among them, which fonts without Ogham show blank) and the
+// braille pattern without dots, a symbol that shows as a blank.
+bool LooksLikeABlank(ucs4_t code) {
+  constexpr ucs4_t kBrailleBlank = 0x2800;
+  return (code != ' ' && uc_is_general_category(code, UC_CATEGORY_Zs)) ||
+         code == kBrailleBlank;
+}
+
 bool ShowsNothing(ucs4_t code) {
-  return uc_is_property_default_ignorable_code_point(code) ||
+  return LooksLikeABlank(code) ||
+         uc_is_property_default_ignorable_code_point(code) ||
          uc_is_property_variation_selector(code) ||
          uc_is_general_category(
              code, uc_general_category_or(

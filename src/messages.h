@@ -73,7 +73,8 @@ std::string ShellQuoted(std::string_view name, bool utf8);
 // text around it, as the Unicode data of the build host's GNU libunistring
 // says: the default-ignorable code points, the format characters (Cf), the
 // variation selectors and tags among them, and the line and paragraph
-// separators.
+// separators; and the blanks other than U+0020, which a reader would take
+// for it: the space separators (Zs) and the braille blank U+2800.
 bool ShowsNothing(char32_t code);
 
 // |name| quoted as Windows users read and type names: in double quotes,

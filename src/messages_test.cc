@@ -202,13 +202,21 @@ TEST(MessagesTest, WhatShowsNothingIsEscapedAsTheUnicodeDataSays) {
   // A soft hyphen, a combining grapheme joiner, a Hangul filler, a
   // variation selector, a tag letter, an inhibit-swapping format control and
   // the Mongolian vowel separator: each shows nothing, or next to nothing.
+  // And the blanks that are not U+0020 but look like it, so that a name
+  // with one would seem to hold an ordinary blank: the space separators,
+  // from the no-break space to the ideographic space, and the braille
+  // blank.
   const struct {
     std::string_view utf8, code;
   } invisible[] = {
       {"\xc2\xad", "00AD"},          {"\xcd\x8f", "034F"},
       {"\xe3\x85\xa4", "3164"},      {"\xef\xb8\x8f", "FE0F"},
       {"\xf3\xa0\x81\x81", "E0041"}, {"\xe2\x81\xaa", "206A"},
-      {"\xe1\xa0\x8e", "180E"},
+      {"\xe1\xa0\x8e", "180E"},      {"\xc2\xa0", "00A0"},
+      {"\xe1\x9a\x80", "1680"},      {"\xe2\x80\x80", "2000"},
+      {"\xe2\x80\x83", "2003"},      {"\xe2\x80\x8a", "200A"},
+      {"\xe2\x80\xaf", "202F"},      {"\xe2\x81\x9f", "205F"},
+      {"\xe3\x80\x80", "3000"},      {"\xe2\xa0\x80", "2800"},
   };
   for (const auto& c : invisible) {
     SCOPED_TRACE(c.code);
@@ -223,9 +231,11 @@ TEST(MessagesTest, WhatShowsNothingIsEscapedAsTheUnicodeDataSays) {
     EXPECT_EQ(ShellQuoted(name, true), "'a'$'" + octal + "''b.txt'");
   }
   // What shows itself stays as it is: letters, a Hangul syllable, an emoji
-  // without a selector, a combining accent on its letter.
-  for (const std::string_view name : {"\xc3\xa4\xe2\x82\xac", "\xed\x95\x9c",
-                                      "\xf0\x9f\x93\x85", "e\xcc\x81"})
+  // without a selector, a combining accent on its letter, the ordinary
+  // blank, and a braille pattern with dots.
+  for (const std::string_view name :
+       {"\xc3\xa4\xe2\x82\xac", "\xed\x95\x9c", "\xf0\x9f\x93\x85", "e\xcc\x81",
+        "a b", "\xe2\xa0\x81"})
     EXPECT_EQ(WindowsQuoted(name), "\"" + std::string(name) + "\"");
 }
 

@@ -241,6 +241,24 @@ TEST_F(ProgramTest, MessagesEscapeWhatShowsNothing) {
                  "\\363\\240\\201\\201\\342\\201\\252\\341\\240\\216''.txt'";
   EXPECT_TRUE(result.err.starts_with("stempix: " + quoted + " kann nicht"))
       << result.err;
+
+  // A blank that is not U+0020 would make the name seem to hold an ordinary
+  // one: a no-break space, an em space, a narrow no-break space, an
+  // ideographic space and the braille blank, beside an ordinary blank.
+  const std::string blanks =
+      "a\xc2\xa0"
+      "b\xe2\x80\x83"
+      "c\xe2\x80\xaf"
+      "d\xe3\x80\x80"
+      "e\xe2\xa0\x80 f.txt";
+  const ProcessResult blank = Run({blanks});
+  EXPECT_EQ(blank.exit_code, 2);
+  const std::string shown =
+      kWindows ? "\"a<U+00A0>b<U+2003>c<U+202F>d<U+3000>e<U+2800> f.txt\""
+               : "'a'$'\\302\\240''b'$'\\342\\200\\203''c'$'\\342\\200\\257''d'"
+                 "$'\\343\\200\\200''e'$'\\342\\240\\200'' f.txt'";
+  EXPECT_TRUE(blank.err.starts_with("stempix: " + shown + " kann nicht"))
+      << blank.err;
 }
 
 TEST_F(ProgramTest, RenamesADirectoryWithItsContent) {
