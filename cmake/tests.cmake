@@ -93,11 +93,13 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # A name that is a symbolic link: the links are made on the host, as Wine
-# makes none.
+# makes none. And LIESMICH's batch file over a folder's files, run by cmd.
 if(WIN32)
   add_test(NAME links COMMAND ${CMAKE_SOURCE_DIR}/pkg/links_test.sh
                               ${CMAKE_CROSSCOMPILING_EMULATOR}
                               $<TARGET_FILE:stempix>)
+  add_test(NAME loop COMMAND ${CMAKE_SOURCE_DIR}/pkg/loop_test.sh
+                             $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/LIESMICH.txt)
 endif()
 
 # GoogleTest: Debian's build for the host, its sources for a cross build.

@@ -13,13 +13,12 @@
 # deleted part of it by hand: removal must take away exactly what the
 # installation added. OLDER_MSI must not replace MSI, and what the user
 # made before (files, folders, shortcuts, a PATH entry) stays as it was. It
-# also runs LIESMICH's loop over a folder's files. It runs no 32-bit code,
-# so any 64-bit Wine runs it. "run" installs MSI, runs the installed 32-bit
-# stempix.exe through PATH from a new console, through each shortcut and
-# through each verb (by SHELL_VERB, a 32-bit helper) on a real file, and
-# removes it again: it needs a kernel that runs 32-bit code. The prefix is
-# WINEPREFIX where that is a 64-bit one (the 32-bit suite's), else a new one
-# of the test's own.
+# runs no 32-bit code, so any 64-bit Wine runs it. "run" installs MSI, runs
+# the installed 32-bit stempix.exe through PATH from a new console, through
+# each shortcut and through each verb (by SHELL_VERB, a 32-bit helper) on a
+# real file, and removes it again: it needs a kernel that runs 32-bit code.
+# The prefix is WINEPREFIX where that is a 64-bit one (the 32-bit suite's),
+# else a new one of the test's own.
 set -euo pipefail
 mode=$1 msi=$2
 fail() { echo "msi_test: $*" >&2; exit 1; }
@@ -27,13 +26,13 @@ export WINEDEBUG=-all
 # msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has
 # no wine64 command, only the loader.
 wine64() { /usr/lib/wine/wine64 "$@"; }
-tmp=$(mktemp -d) own_prefix= folders=
+tmp=$(mktemp -d) own_prefix=
 # A failed test may leave stempix installed in the suite's prefix.
 done=
 trap '[ -n "$done" ] ||
     wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
   [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
-  rm -rf "$tmp" ${folders:+"$folders"}' EXIT
+  rm -rf "$tmp"' EXIT
 # shellcheck source=pkg/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
@@ -227,46 +226,6 @@ cmp -s "$exe" "$(find "$tmp/contents" -name stempix.exe)" ||
   fail "the installed program is not the package's"
 cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
   fail "LIESMICH.txt is not the new version's"
-
-# LIESMICH's loop over every file of a folder, as written there, typed into
-# cmd and in a batch file: each file once, none twice though the names
-# change, and neither a folder nor the hidden and system files that hold
-# the folder's icon and name (desktop.ini, Thumbs.db). In place of stempix,
-# which needs 32-bit code, a batch file notes each name and renames it.
-loop=$(tr -d '\r' < "$(find "$tmp/contents" -name LIESMICH.txt)" |
-  sed -n 's/^  \(for .* do stempix .*\)$/\1/p')
-[ "$(wc -l <<< "$loop")" = 1 ] || fail "not one loop in LIESMICH.txt: $loop"
-# Wine keeps a file's hidden and system attributes in an extended attribute
-# (user.DOSATTRIB), which tmpfs refuses before Linux 6.6, and the emulated
-# PC's /tmp is one: the folders lie in the build tree, where ctest runs.
-folders=$(mktemp -d "$PWD/msi-loop.XXXXXX")
-mkdir -p "$folders/bin"
-printf '@echo %%~1>> "%%~dp0names.txt"\r\n@ren "%%~1" "%%~n1-new%%~x1"\r\n' \
-  > "$folders/bin/stempix.cmd"
-printf '@%s\r\n' "${loop//%f/%%f}" > "$folders/batch.cmd"
-for form in typed batch; do
-  rm -rf "$folders/folder" "$folders/bin/names.txt"
-  mkdir -p "$folders/folder/sub"
-  for file in a.txt 'b c.txt' desktop.ini Thumbs.db; do
-    printf 'x' > "$folders/folder/$file"
-  done
-  run=$(winpath "$folders/batch.cmd")
-  [ $form = batch ] || run=$loop
-  # Typed from a file: Wine's cmd reads only the first line from a pipe, and
-  # its attrib takes one attribute a run.
-  printf '%s\r\n' "cd /d $(winpath "$folders/folder")" \
-    'attrib +h desktop.ini' 'attrib +s desktop.ini' 'attrib +h Thumbs.db' \
-    'attrib +s Thumbs.db' 'dir /b /ahs > ..\hidden.txt' \
-    "set \"PATH=$(winpath "$folders/bin");%PATH%\"" "$run" 'exit' \
-    > "$folders/typed.txt"
-  wine64 cmd < "$folders/typed.txt" > "$folders/out" 2>&1 ||
-    fail "the loop failed: $(cat "$folders/out")"
-  [ "$(tr -d '\r' < "$folders/hidden.txt" | sort)" = $'Thumbs.db\ndesktop.ini' ] ||
-    fail "cannot hide files: $(cat "$folders/hidden.txt")"
-  [ "$(tr -d '\r' < "$folders/bin/names.txt" | sort)" = $'a.txt\nb c.txt' ] ||
-    fail "LIESMICH's loop, $form, handed over:" \
-      "$(cat "$folders/bin/names.txt" 2>&1)" "- cmd said: $(cat "$folders/out")"
-done
 
 # The uninstall entry: name, version, publisher.
 for value in 'DisplayVersion=1.2.0.3' 'Publisher=Die Autoren von stempix'; do
