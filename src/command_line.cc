@@ -66,6 +66,17 @@ bool StartsWith(std::string_view text, std::string_view prefix, bool fold) {
   return true;
 }
 
+// True for a name with a wildcard that the shell handed over as typed
+// ("*.jpg"): it names no file where no name can hold one. The ? of the
+// \\?\ form and of the system's own \??\ is none, nor is that of "/?",
+// which asks for help.
+bool HoldsUnexpandedWildcard(std::string_view name, const NameRules& rules) {
+  if (rules.unexpanded_wildcards.empty() || LooksLikeHelpRequest(name))
+    return false;
+  if (IsVerbatimName(name) || name.starts_with("\\??\\")) name.remove_prefix(4);
+  return name.find_first_of(rules.unexpanded_wildcards) != name.npos;
+}
+
 }  // namespace
 
 std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
@@ -88,6 +99,8 @@ std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
   const std::string& before = at == 0 ? name.before : line[0].separator;
   if (before.find_first_not_of(" \t") != std::string::npos)
     return Refusal{Why::kControlBefore, name.text};
+  if (HoldsUnexpandedWildcard(name.text, rules))
+    return Refusal{Why::kWildcard, name.text};
   Request request;
   request.name = name.text;
   request.with_time = option_first || (line.size() == 2 && IsOption(line[1]));

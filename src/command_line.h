@@ -26,6 +26,8 @@ enum class Why {
   kControlBefore,     // the same, for a control character just before the
                       // name
   kMissingName,       // "/time" without a name after it
+  kWildcard,          // the name holds a wildcard that no shell expanded
+                      // (see NameRules::unexpanded_wildcards)
 };
 struct Refusal {
   Why why;

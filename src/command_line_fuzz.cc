@@ -122,6 +122,14 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
   const std::string& before = at == 0 ? name.before : arguments[0].separator;
   const bool other_before =
       before.find_first_not_of(" \t") != std::string::npos;
+  // A * or ? where the rules say that no shell expanded it: anywhere but in
+  // the ? of a leading \\?\ or \??\, and but in a request for help.
+  std::string_view rest = name.text;
+  if (rest.starts_with("\\\\?\\") || rest.starts_with("\\??\\"))
+    rest.remove_prefix(4);
+  const bool wildcard = !rules.unexpanded_wildcards.empty() &&
+                        !LooksLikeHelpRequest(name.text) &&
+                        rest.find_first_of("*?") != std::string_view::npos;
   if (const Refusal* refusal = std::get_if<Refusal>(&reading)) {
     Expect(refusal->name == name.text, "refused name", line);
     switch (refusal->why) {
@@ -136,6 +144,11 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
         Expect(!name.escaped_quote && !other_separator && other_before,
                "refused without a control character before", line);
         return;
+      case Why::kWildcard:
+        Expect(!name.escaped_quote && !other_separator && !other_before &&
+                   wildcard,
+               "refused without a wildcard", line);
+        return;
       case Why::kInexact:
       case Why::kMissingName:
         Fail("refused for no reason", line);
@@ -143,7 +156,7 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
   }
   const Request* request = std::get_if<Request>(&reading);
   Expect(request != nullptr, "no request", line);
-  Expect(!name.escaped_quote && !other_separator && !other_before,
+  Expect(!name.escaped_quote && !other_separator && !other_before && !wildcard,
          "taken despite a mark", line);
   Expect(request->name == name.text, "the name", line);
   const bool option_second =

@@ -100,6 +100,12 @@ TEST(ReadCommandLineTest, RefusesWhatNamesNoEntryTheCallerMeant) {
       {LineOf("/time\x07"
               "b.txt"),
        Why::kControlBefore, "b.txt"},
+      // A wildcard that no shell expanded, in the name or on its path.
+      {LineOf("*.jpg"), Why::kWildcard, "*.jpg"},
+      {LineOf("/time \"C:\\Fotos\\Bild?.jpg\" x"), Why::kWildcard,
+       "C:\\Fotos\\Bild?.jpg"},
+      {LineOf("C:\\*\\a.txt"), Why::kWildcard, "C:\\*\\a.txt"},
+      {LineOf("\\\\?\\C:\\*.jpg"), Why::kWildcard, "\\\\?\\C:\\*.jpg"},
       // What cannot be carried refuses only where the run reads it.
       {{lone}, Why::kInexact, ""},
       {{{.text = "a.txt", .separator = " "}, lone}, Why::kInexact, ""},
@@ -122,6 +128,16 @@ TEST(ReadCommandLineTest, RefusesWhatNamesNoEntryTheCallerMeant) {
   // Blanks and tabs separate as they always did.
   EXPECT_TRUE(std::holds_alternative<Request>(
       ReadCommandLine(LineOf("a.txt \t /time\t"), kWindowsNameRules)));
+  // The ? of the \\?\ and \??\ forms is no wildcard, nor is that of a
+  // request for help, which the run answers; and a POSIX shell expands
+  // wildcards itself, so that one that reaches the run is part of a name.
+  for (const std::string_view line :
+       {"\\\\?\\C:\\a.txt", "\\??\\C:\\a.txt", "/?", "/time -?"})
+    EXPECT_TRUE(std::holds_alternative<Request>(
+        ReadCommandLine(LineOf(line), kWindowsNameRules)))
+        << line;
+  EXPECT_TRUE(std::holds_alternative<Request>(
+      ReadCommandLine(LineOf("*.jpg"), kPosixNameRules)));
 }
 
 TEST(ReadCommandLineTest, JoinsOfANameSplitAtItsBlanks) {

@@ -414,6 +414,14 @@ std::string RefusalMessage(const Refusal& refusal) {
     case Why::kMissingName:
       text = "nach /time fehlt der Dateiname";
       break;
+    case Why::kWildcard:
+      text = Quoted(refusal.name) +
+             " enthaelt einen Platzhalter (* oder ?): Windows uebergibt "
+             "Platzhalter unerweitert, und stempix datiert je Aufruf eine "
+             "Datei; jede Datei eines Ordners stempelt die Stapeldatei aus "
+             "LIESMICH.txt, markierte Dateien das Kontextmenue des Explorers "
+             "(Datum anhaengen)";
+      break;
   }
   return Line(text + "; nichts umbenannt");
 }

@@ -280,7 +280,7 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
   for (std::string_view line : kUsageLines) all += line;
   for (const Why why :
        {Why::kInexact, Why::kEscapedQuote, Why::kControlSeparator,
-        Why::kControlBefore, Why::kMissingName})
+        Why::kControlBefore, Why::kMissingName, Why::kWildcard})
     all += RefusalMessage({why, "a\\b"});
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});

@@ -19,6 +19,10 @@ struct NameRules {
   bool drops_trailing_dots_and_blanks = false;
   // True where names that differ only in case name one entry.
   bool ignores_case = false;
+  // Wildcards that no name can hold and that reach a program as they were
+  // typed, as the host's shells expand none for it (Windows' cmd and
+  // PowerShell); empty where a shell expands them and a name may hold them.
+  std::string_view unexpanded_wildcards = {};
 };
 
 inline constexpr NameRules kPosixNameRules{
@@ -26,6 +30,7 @@ inline constexpr NameRules kPosixNameRules{
     .directory_separators = "/",
     .drops_trailing_dots_and_blanks = false,
     .ignores_case = false,
+    .unexpanded_wildcards = "",
 };
 // Windows, whose names the program carries in UTF-8: no byte of a
 // character beyond ASCII is ever taken for a dot or a delimiter.
@@ -34,6 +39,7 @@ inline constexpr NameRules kWindowsNameRules{
     .directory_separators = "\\/",
     .drops_trailing_dots_and_blanks = true,
     .ignores_case = true,
+    .unexpanded_wildcards = "*?",
 };
 
 #endif  // STEMPIX_NAME_RULES_H_

@@ -281,6 +281,42 @@ TEST_F(ProgramTest, DeviceNamesGetARenameReason) {
   }
 }
 
+TEST_F(ProgramTest, AWildcardThatWindowsHandsOverIsNamedAsSuch) {
+  // cmd and PowerShell expand no wildcard for a program: "stempix *.jpg"
+  // hands over "*.jpg" itself, which names no file. The run says why and
+  // what stamps many files, and renames none, as one run renames one file.
+  Write("a.jpg", "a");
+  Write("b.jpg", "b");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string name;
+  };
+  const Case cases[] = {
+      {{"*.jpg"}, "*.jpg"},
+      {{"/time", "?.jpg"}, "?.jpg"},
+      {{"*.jpg", "/time"}, "*.jpg"},
+      {{"Fotos\\*\\a.jpg", "b.jpg"}, "Fotos\\*\\a.jpg"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ProcessResult result = Run(c.arguments);
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err,
+              "stempix: \"" + c.name +
+                  "\" enthaelt einen Platzhalter (* oder ?): Windows "
+                  "uebergibt Platzhalter unerweitert, und stempix datiert je "
+                  "Aufruf eine Datei; jede Datei eines Ordners stempelt die "
+                  "Stapeldatei aus LIESMICH.txt, markierte Dateien das "
+                  "Kontextmenue des Explorers (Datum anhaengen); nichts "
+                  "umbenannt\r\n");
+  }
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.jpg", "a"},
+                                                        {"b.jpg", "b"}}));
+  // The ? of the \\?\ form is none.
+  ExpectRenamed({"\\\\?\\" + dir_.string() + "\\a.jpg"}, "a.jpg", "a", ".jpg",
+                false);
+}
+
 TEST_F(ProgramTest, AFileHeldOpenWithoutDeleteSharingIsBusy) {
   // The most common refusal on Windows: another program, an editor or a
   // viewer, holds the file open and shares it for reading only.
