@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "dated_name.h"
+#include "path_syntax.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command_line.h"
-#include "dated_name.h"
+#include "path_syntax.h"
 #include "raw_command_line.h"
 
 namespace {

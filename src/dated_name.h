@@ -16,30 +16,6 @@ struct NameParts {
 
 NameParts SplitName(std::string_view name, const NameRules& rules);
 
-// |name| without the separators at its end: "reports.d//" gives
-// "reports.d". Trailing separators say that |name| means a directory; they
-// are not part of the name to split.
-std::string_view WithoutTrailingSeparators(std::string_view name,
-                                           const NameRules& rules);
-
-// True for a Windows name that goes to the file system as it stands
-// (\\?\C:\...): no dot or blank is dropped from it, and it never
-// names a device.
-inline bool IsVerbatimName(std::string_view name) {
-  return name.starts_with("\\\\?\\");
-}
-
-// |name| as the system resolves it, without the dots and blanks at its end
-// where the system drops them (see NameRules).
-std::string_view AsResolved(std::string_view name, const NameRules& rules);
-
-// Where the last element of |name| begins: just after its last delimiter.
-std::size_t LastElementStart(std::string_view name, const NameRules& rules);
-
-// False when the last element of |name| is empty, "." or "..": such a name
-// ends in a directory reference, not in an entry that can be renamed there.
-bool NamesAnEntry(std::string_view name, const NameRules& rules);
-
 // The new name: stem, stamp and extension joined.
 std::string ComposeName(const NameParts& parts, const std::string& stamp);
 

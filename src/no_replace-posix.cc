@@ -19,6 +19,7 @@
 #include "dated_name.h"
 #include "errors-posix.h"
 #include "fs_kind-posix.h"
+#include "path_syntax.h"
 #include "termination-posix.h"
 
 namespace {

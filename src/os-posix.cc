@@ -22,10 +22,10 @@
 #include <tuple>
 #include <utility>
 
-#include "dated_name.h"
 #include "errors-posix.h"
 #include "no_replace-posix.h"
 #include "os.h"
+#include "path_syntax.h"
 #include "termination-posix.h"
 #include "time_zone.h"
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 
 #include "console-win32.h"
-#include "dated_name.h"
 #include "entry-win32.h"
 #include "errors-win32.h"
 #include "os.h"
+#include "path_syntax.h"
 #include "paths-win32.h"
 #include "raw_command_line.h"
 #include "utf16-win32.h"

@@ -1,6 +1,6 @@
 #include "paths-win32.h"
 
-#include "dated_name.h"
+#include "path_syntax.h"
 #include "utf16-win32.h"
 
 std::optional<std::wstring> FullPath(const std::wstring& path) {

@@ -20,6 +20,7 @@
 #include "dated_name.h"
 #include "messages.h"
 #include "os.h"
+#include "path_syntax.h"
 #include "stamp.h"
 
 namespace {
