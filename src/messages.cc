@@ -416,11 +416,11 @@ std::string RefusalMessage(const Refusal& refusal) {
       break;
     case Why::kWildcard:
       text = Quoted(refusal.name) +
-             " enthaelt einen Platzhalter (* oder ?): Windows uebergibt "
-             "Platzhalter unerweitert, und stempix datiert je Aufruf eine "
-             "Datei; jede Datei eines Ordners stempelt die Stapeldatei aus "
-             "LIESMICH.txt, markierte Dateien das Kontextmenue des Explorers "
-             "(Datum anhaengen)";
+             " enthaelt ein Platzhalterzeichen (* oder ?): Windows uebergibt "
+             "Platzhalterzeichen unerweitert, und stempix datiert je Aufruf "
+             "eine Datei; jede Datei eines Ordners stempelt die Stapeldatei "
+             "aus LIESMICH.txt, markierte Dateien das Kontextmenue des "
+             "Explorers (Datum anhaengen)";
       break;
   }
   return Line(text + "; nichts umbenannt");

@@ -303,12 +303,12 @@ TEST_F(ProgramTest, AWildcardThatWindowsHandsOverIsNamedAsSuch) {
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.err,
               "stempix: \"" + c.name +
-                  "\" enthaelt einen Platzhalter (* oder ?): Windows "
-                  "uebergibt Platzhalter unerweitert, und stempix datiert je "
-                  "Aufruf eine Datei; jede Datei eines Ordners stempelt die "
-                  "Stapeldatei aus LIESMICH.txt, markierte Dateien das "
-                  "Kontextmenue des Explorers (Datum anhaengen); nichts "
-                  "umbenannt\r\n");
+                  "\" enthaelt ein Platzhalterzeichen (* oder ?): "
+                  "Windows uebergibt Platzhalterzeichen unerweitert, und "
+                  "stempix datiert je Aufruf eine Datei; jede Datei eines "
+                  "Ordners stempelt die Stapeldatei aus LIESMICH.txt, "
+                  "markierte Dateien das Kontextmenue des Explorers (Datum "
+                  "anhaengen); nichts umbenannt\r\n");
   }
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.jpg", "a"},
                                                         {"b.jpg", "b"}}));
