@@ -105,8 +105,14 @@ std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
   request.name = name.text;
   request.with_time = option_first || (line.size() == 2 && IsOption(line[1]));
   const std::size_t used = request.with_time ? 2 : 1;
-  request.ignored.assign(line.begin() + static_cast<std::ptrdiff_t>(used),
-                         line.end());
+  for (std::size_t i = used; i < line.size(); ++i) {
+    const Argument& argument = line[i];
+    const Passed why = IsOption(argument) ? Passed::kOptionMisplaced
+                       : argument.exact && LooksLikeTimeOption(argument.text)
+                           ? Passed::kMisspeltOption
+                           : Passed::kOneFilePerRun;
+    request.ignored.push_back({argument, why});
+  }
   // A trailing separator lets only a directory be renamed, as with mv.
   request.means_directory =
       WithoutTrailingSeparators(request.name, rules).size() <

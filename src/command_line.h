@@ -34,6 +34,18 @@ struct Refusal {
   std::string name;  // the name as read, where there is one
 };
 
+// Why a run passes over an argument.
+enum class Passed {
+  kOneFilePerRun,    // another name, or anything else: a run renames one
+  kOptionMisplaced,  // "/time", where it does not count
+  kMisspeltOption,   // what looks like a misspelt "/time" ("-time", "time")
+};
+
+struct IgnoredArgument {
+  Argument argument;
+  Passed why;
+};
+
 // What one run is asked to do.
 struct Request {
   std::string name;              // the name's argument, exactly as given
@@ -41,7 +53,7 @@ struct Request {
   bool means_directory = false;  // |name| ends in a directory separator
   // The arguments that the run passes over, in their order: a run renames
   // one entry, and "/time" counts only where ReadCommandLine says.
-  std::vector<Argument> ignored;
+  std::vector<IgnoredArgument> ignored;
   // The names that an unquoted name with blanks was split into arguments
   // from: the name's argument joined with the next, with the next two, and
   // so on, each with what separated them. A "/time" at the end is the

@@ -34,21 +34,43 @@ TEST(ReadCommandLineTest, TheNameTheOptionAndWhatIsPassedOver) {
     std::string name;
     bool with_time, means_directory;
     Arguments ignored;
+    std::vector<Passed> why = {};
   };
   const Case cases[] = {
       {"a.txt", "a.txt", false, false, {}},
       {"a.txt /TIME", "a.txt", true, false, {}},
       // After the name, the option counts only as the one and only second
       // argument.
-      {"a.txt /time x", "a.txt", false, false, {"/time", "x"}},
+      {"a.txt /time x",
+       "a.txt",
+       false,
+       false,
+       {"/time", "x"},
+       {Passed::kOptionMisplaced, Passed::kOneFilePerRun}},
       {"a.txt x", "a.txt", false, false, {"x"}},
       {"a.txt b.txt c.txt", "a.txt", false, false, {"b.txt", "c.txt"}},
-      {"a.txt -time", "a.txt", false, false, {"-time"}},
+      {"a.txt -time",
+       "a.txt",
+       false,
+       false,
+       {"-time"},
+       {Passed::kMisspeltOption}},
+      {"a.txt --TIME \\time",
+       "a.txt",
+       false,
+       false,
+       {"--TIME", "\\time"},
+       {Passed::kMisspeltOption, Passed::kMisspeltOption}},
       // Before the name, as a shortcut passes it, with the files appended.
       {"/time a.txt", "a.txt", true, false, {}},
       {"/Time \"C:\\w\\report.txt\"", "C:\\w\\report.txt", true, false, {}},
       {"/time a.txt b.txt", "a.txt", true, false, {"b.txt"}},
-      {"/time a.txt /time", "a.txt", true, false, {"/time"}},
+      {"/time a.txt /time",
+       "a.txt",
+       true,
+       false,
+       {"/time"},
+       {Passed::kOptionMisplaced}},
       {"/time /time", "/time", true, false, {}},
       {"reports.d/", "reports.d/", false, true, {}},
       {"reports.d// /time", "reports.d//", true, true, {}},
@@ -64,9 +86,16 @@ TEST(ReadCommandLineTest, TheNameTheOptionAndWhatIsPassedOver) {
     EXPECT_EQ(request->with_time, c.with_time);
     EXPECT_EQ(request->means_directory, c.means_directory);
     Arguments ignored;
-    for (const Argument& argument : request->ignored)
-      ignored.push_back(argument.text);
+    std::vector<Passed> why;
+    for (const IgnoredArgument& passed : request->ignored) {
+      ignored.push_back(passed.argument.text);
+      why.push_back(passed.why);
+    }
     EXPECT_EQ(ignored, c.ignored);
+    // Anything else is passed over as another name: one file per run.
+    EXPECT_EQ(why, c.why.empty() ? std::vector<Passed>(c.ignored.size(),
+                                                       Passed::kOneFilePerRun)
+                                 : c.why);
   }
   // Windows' separators are its own.
   const auto windows = ReadCommandLine(LineOf("d.d\\"), kWindowsNameRules);

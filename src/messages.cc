@@ -433,31 +433,27 @@ std::string AliasNotCarried(std::string_view alias) {
               "stempeln verloere den langen Namen; nichts umbenannt");
 }
 
-std::string IgnoredArguments(const std::vector<Argument>& ignored) {
+std::string IgnoredArguments(const std::vector<IgnoredArgument>& ignored) {
   if (ignored.empty()) return "";
-  const Argument& first = ignored.front();
+  const Argument& first = ignored.front().argument;
   std::string text = first.exact ? Quoted(first.text)
                                  : "ein Parameter ohne gueltige Unicode-Form";
   if (ignored.size() == 2) text += " und 1 weiterer Parameter";
   if (ignored.size() > 2)
     text += " und " + std::to_string(ignored.size() - 1) + " weitere Parameter";
   text += " nicht beachtet";
-  const auto any = [&](auto is) {
-    return std::any_of(ignored.begin(), ignored.end(), is);
+  const auto any = [&](Passed why) {
+    return std::any_of(ignored.begin(), ignored.end(),
+                       [&](const IgnoredArgument& a) { return a.why == why; });
   };
-  const auto option = [](const Argument& a) {
-    return a.exact && IsTimeOption(a.text);
-  };
-  const auto misspelt = [&](const Argument& a) {
-    return a.exact && !option(a) && LooksLikeTimeOption(a.text);
-  };
-  if (any([&](const Argument& a) { return !option(a) && !misspelt(a); }))
+  if (any(Passed::kOneFilePerRun))
     text += "; stempix benennt je Aufruf eine Datei um";
-  if (any(option))
+  if (any(Passed::kOptionMisplaced))
     text +=
         "; /time gilt nur direkt vor dem Namen oder als einziger Parameter "
         "nach ihm";
-  if (any(misspelt)) text += "; die Uhrzeit haengt nur die Option /time an";
+  if (any(Passed::kMisspeltOption))
+    text += "; die Uhrzeit haengt nur die Option /time an";
   return Line(text);
 }
 

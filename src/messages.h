@@ -48,7 +48,7 @@ std::string RefusalMessage(const Refusal& refusal);
 std::string AliasNotCarried(std::string_view alias);
 // The arguments that a run passed over, and why; "" when it passed over
 // none.
-std::string IgnoredArguments(const std::vector<Argument>& ignored);
+std::string IgnoredArguments(const std::vector<IgnoredArgument>& ignored);
 // For |name|, not found, that looks like a request for help: how the usage
 // is shown.
 std::string UsageHint(std::string_view name);

@@ -241,26 +241,29 @@ TEST(MessagesTest, WhatShowsNothingIsEscapedAsTheUnicodeDataSays) {
 
 TEST(MessagesTest, IgnoredArgumentsAreNamedWithWhy) {
   EXPECT_EQ(IgnoredArguments({}), "");
+  const auto other = [](std::string text, bool exact = true) {
+    return IgnoredArgument{{.text = text, .separator = " ", .exact = exact},
+                           Passed::kOneFilePerRun};
+  };
   const struct {
-    std::vector<Argument> ignored;
+    std::vector<IgnoredArgument> ignored;
     std::string message;
   } cases[] = {
-      {{{.text = "b.jpg", .separator = " "}},
+      {{other("b.jpg")},
        "stempix: 'b.jpg' nicht beachtet; stempix benennt je Aufruf eine "
        "Datei um"},
-      {{{.text = "b.jpg", .separator = " "},
-        {.text = "c.jpg", .separator = " "},
-        {.text = "d.jpg", .separator = " "}},
+      {{other("b.jpg"), other("c.jpg"), other("d.jpg")},
        "stempix: 'b.jpg' und 2 weitere Parameter nicht beachtet; stempix "
        "benennt je Aufruf eine Datei um"},
-      {{{.text = "-time", .separator = " "}},
+      {{{{.text = "-time", .separator = " "}, Passed::kMisspeltOption}},
        "stempix: '-time' nicht beachtet; die Uhrzeit haengt nur die Option "
        "/time an"},
-      {{{.text = "/TIME", .separator = " "}, {.text = "x", .separator = " "}},
+      {{{{.text = "/TIME", .separator = " "}, Passed::kOptionMisplaced},
+        other("x")},
        "stempix: '/TIME' und 1 weiterer Parameter nicht beachtet; stempix "
        "benennt je Aufruf eine Datei um; /time gilt nur direkt vor dem Namen "
        "oder als einziger Parameter nach ihm"},
-      {{{.text = "", .separator = " ", .exact = false}},
+      {{other("", false)},
        "stempix: ein Parameter ohne gueltige Unicode-Form nicht beachtet; "
        "stempix benennt je Aufruf eine Datei um"},
   };
@@ -273,9 +276,11 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
       RenameFailure("a", "b", {{OsError::kOther, 5}}) + NoEntryName("x/") +
       NotADirectory("x/") + ClockFailure() + UnquotedName("a b") +
       AliasNotCarried("A~1.TXT") +
-      IgnoredArguments({{.text = "-time", .separator = " "},
-                        {.text = "/time", .separator = " "},
-                        {.text = "", .separator = "", .exact = false}}) +
+      IgnoredArguments(
+          {{{.text = "-time", .separator = " "}, Passed::kMisspeltOption},
+           {{.text = "/time", .separator = " "}, Passed::kOptionMisplaced},
+           {{.text = "", .separator = "", .exact = false},
+            Passed::kOneFilePerRun}}) +
       UsageHint("--help") + std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
   for (const Why why :
