@@ -1,10 +1,17 @@
 #include "stamp.h"
 
+#include <cstdint>
+
+namespace {
+
+// |value| in decimal, with a "0" in front when that is a single character.
 std::string TwoDigits(std::int32_t value) {
   std::string digits = std::to_string(value);
   if (digits.size() == 1) digits.insert(digits.begin(), '0');
   return digits;
 }
+
+}  // namespace
 
 std::string Stamp(const LocalTime& now, bool with_time) {
   std::string stamp = "-";

@@ -2,14 +2,10 @@
 #ifndef STEMPIX_STAMP_H_
 #define STEMPIX_STAMP_H_
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "local_time.h"
-
-// |value| in decimal, with a "0" in front when that is a single character.
-std::string TwoDigits(std::int32_t value);
 
 // The stamp of |now|: "-YYYYMMDD", and with |with_time| "-YYYYMMDD-hhmmss".
 std::string Stamp(const LocalTime& now, bool with_time);

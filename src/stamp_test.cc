@@ -2,16 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(TwoDigitsTest, PadsSingleDigitsOnly) {
-  EXPECT_EQ(TwoDigits(0), "00");
-  EXPECT_EQ(TwoDigits(5), "05");
-  EXPECT_EQ(TwoDigits(9), "09");
-  EXPECT_EQ(TwoDigits(10), "10");
-  EXPECT_EQ(TwoDigits(59), "59");
-  EXPECT_EQ(TwoDigits(100), "100");
-  EXPECT_EQ(TwoDigits(65535), "65535");
-}
-
+// Every field but the year in two digits, a single one after a 0.
 TEST(StampTest, DateAndTimeForms) {
   struct Case {
     LocalTime now;
