@@ -312,9 +312,10 @@ TEST_F(ProgramTest, AWildcardThatWindowsHandsOverIsNamedAsSuch) {
   }
   EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.jpg", "a"},
                                                         {"b.jpg", "b"}}));
-  // The ? of the \\?\ form is none.
-  ExpectRenamed({"\\\\?\\" + dir_.string() + "\\a.jpg"}, "a.jpg", "a", ".jpg",
-                false);
+  // The ? of the \\?\ form, and of the system's own \??\, is none.
+  for (const std::string prefix : {"\\\\?\\", "\\??\\"})
+    ExpectRenamed({prefix + dir_.string() + "\\a.jpg"}, "a.jpg", "a", ".jpg",
+                  false);
 }
 
 TEST_F(ProgramTest, AFileHeldOpenWithoutDeleteSharingIsBusy) {
