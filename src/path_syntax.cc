@@ -26,8 +26,16 @@ std::string_view AsResolved(std::string_view name, const NameRules& rules) {
 }
 
 std::size_t LastElementStart(std::string_view name, const NameRules& rules) {
-  const std::size_t stop = name.find_last_of(rules.element_delimiters);
-  return stop == std::string_view::npos ? 0 : stop + 1;
+  // A plain loop: the library's search calls memchr once for every byte of
+  // the name, which costs more than the rest of the run's own work.
+  const auto delimits = [&](char c) {
+    for (const char delimiter : rules.element_delimiters)
+      if (c == delimiter) return true;
+    return false;
+  };
+  std::size_t start = name.size();
+  while (start > 0 && !delimits(name[start - 1])) --start;
+  return start;
 }
 
 bool NamesAnEntry(std::string_view name, const NameRules& rules) {
