@@ -5,8 +5,18 @@ set(root "${CPACK_TEMPORARY_DIRECTORY}")
 set(doc "${root}/usr/share/doc/stempix")
 set(source "${CPACK_STEMPIX_DOC_DIR}")
 
-file(COPY "${source}/copyright" "${source}/changelog" DESTINATION "${doc}"
+file(COPY "${source}/copyright" DESTINATION "${doc}"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+# The changelog opens with this release's entry, dated by its commit.
+file(READ "${source}/changelog" history)
+file(WRITE "${doc}/changelog"
+"stempix (${CPACK_PACKAGE_VERSION}) unstable; urgency=medium
+
+  * Release ${CPACK_STEMPIX_RELEASE} of stempix.
+
+ -- ${CPACK_PACKAGE_CONTACT}  ${CPACK_STEMPIX_CHANGELOG_DATE}
+
+${history}")
 file(COPY "${source}/lintian-overrides"
      DESTINATION "${root}/usr/share/lintian/overrides"
      FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -24,9 +24,9 @@ elseif(NOT WIN32 AND CMAKE_CROSSCOMPILING)
   # them (pkg/release_test.sh).
 elseif(NOT WIN32)
   add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
-                                ${CMAKE_BINARY_DIR} ${PROJECT_VERSION})
+                                ${CMAKE_BINARY_DIR} ${STEMPIX_RELEASE_VERSION})
   add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
-                            ${PROJECT_VERSION} ${STEMPIX_SUMMARY_ASCII}
+                            ${STEMPIX_RELEASE_VERSION} ${STEMPIX_SUMMARY_ASCII}
                             ${STEMPIX_COMPANY} ${CMAKE_BINARY_DIR})
   # Checks of what a release ships: they need the release's tools (cpack,
   # lintian, groff, mandoc), which the quick tier (./mk check) leaves out.
@@ -34,7 +34,8 @@ elseif(NOT WIN32)
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The zip ships the 32-bit build.
   add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh
-                            ${CMAKE_BINARY_DIR} ${STEMPIX_EXE_TEXTS})
+                            ${CMAKE_BINARY_DIR} ${STEMPIX_RELEASE_VERSION}
+                            ${STEMPIX_EXE_TEXTS})
 endif()
 
 # The 32-bit build runs under 32-bit Wine, which needs a kernel that runs
@@ -46,32 +47,57 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
   # On 64-bit Windows the program's own names are not redirected.
   add_test(NAME wow64 COMMAND ${CMAKE_SOURCE_DIR}/pkg/wow64_test.sh
                               $<TARGET_FILE:stempix>)
-  # The installer, built from this program as a release builds it, and an
-  # older version of it (the fourth part of the version one lower, with
-  # another LIESMICH.txt) for the upgrade.
-  set(msi ${CMAKE_BINARY_DIR}/stempix-${PROJECT_VERSION}-win32.msi)
+  # The installer, built from this program as a release builds it; one of
+  # the same version with another LIESMICH.txt, for the codes; an older
+  # release (the release number one lower, with another LIESMICH.txt); and
+  # the packages from before release numbers, all of version 1.2.0.3, as
+  # two earlier commits built them: the first installer, and the last
+  # before release numbers, which kept the values of what it made.
+  set(msi ${CMAKE_BINARY_DIR}/stempix-${STEMPIX_RELEASE_VERSION}-win32.msi)
+  set(other_msi ${CMAKE_BINARY_DIR}/stempix-other-win32.msi)
   set(older_msi ${CMAKE_BINARY_DIR}/stempix-older-win32.msi)
-  math(EXPR older_tweak "${PROJECT_VERSION_TWEAK} - 1")
-  set(older_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
-  string(APPEND older_version .${PROJECT_VERSION_PATCH}.${older_tweak})
+  math(EXPR older_release "${STEMPIX_RELEASE} - 1")
+  set(older_version
+      ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${older_release})
+  set(earlier_commits 583045eb129d51f98bfd8ee7ca4d2a3cc2ed670e
+                      e2137233ed46ddcaa9cd6b0d1ba9364d25046dfa)
+  set(earlier_msis)
+  set(earlier_commands)
+  foreach(commit ${earlier_commits})
+    string(SUBSTRING ${commit} 0 7 short)
+    set(earlier ${CMAKE_BINARY_DIR}/stempix-earlier-${short}-win32.msi)
+    list(APPEND earlier_msis ${earlier})
+    list(APPEND earlier_commands
+      COMMAND ${CMAKE_SOURCE_DIR}/pkg/earlier_msi.sh ${commit}
+              ${CMAKE_BINARY_DIR} $<TARGET_FILE:stempix>
+              ${CMAKE_BINARY_DIR}/earlier.txt ${earlier} ${STEMPIX_COMPANY}
+              ${STEMPIX_SUMMARY})
+  endforeach()
   add_custom_command(
-    OUTPUT ${msi} ${older_msi}
+    OUTPUT ${msi} ${other_msi} ${older_msi} ${earlier_msis}
     COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi.sh ${CMAKE_BINARY_DIR}
             $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/LIESMICH.txt ${msi}
     COMMAND ${CMAKE_COMMAND} -E echo older > ${CMAKE_BINARY_DIR}/older.txt
     COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi.sh ${CMAKE_BINARY_DIR}
+            $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/older.txt ${other_msi}
+    COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi.sh ${CMAKE_BINARY_DIR}
             $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/older.txt ${older_msi}
             ${older_version}
+    COMMAND ${CMAKE_COMMAND} -E echo earlier > ${CMAKE_BINARY_DIR}/earlier.txt
+    ${earlier_commands}
     DEPENDS stempix ${CMAKE_SOURCE_DIR}/pkg/msi.sh
+            ${CMAKE_SOURCE_DIR}/pkg/earlier_msi.sh
             ${CMAKE_BINARY_DIR}/stempix.wxs ${CMAKE_BINARY_DIR}/msi.env
             ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/stempix.ico
     COMMENT "Building the installers")
-  add_custom_target(msi ALL DEPENDS ${msi} ${older_msi})
+  add_custom_target(msi ALL DEPENDS ${msi} ${other_msi} ${older_msi}
+                                    ${earlier_msis})
   # The package's own checks run no 32-bit code (./mk test runs them on the
   # host when the 32-bit suite goes to the emulated PC); the runs of the
   # installed program do.
   add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh package
-                            ${msi} ${older_msi} ${CMAKE_BINARY_DIR}/stempix.ico)
+                            ${msi} ${other_msi} ${older_msi}
+                            ${CMAKE_BINARY_DIR}/stempix.ico ${earlier_msis})
   # Explorer's way to a verb of every file, for the installed verbs.
   add_executable(shell_verb pkg/shell_verb-win32.cc)
   target_compile_options(shell_verb PRIVATE -municode)

@@ -17,8 +17,8 @@ direct=$BUILT_WITH
 
 echo "Format: 1.0"
 echo "Source: stempix"
-# The version as CMake took it from CMakeLists.txt for the release build.
-sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=/Version: /p' build/program/CMakeCache.txt
+# The release's version (see CMakeLists.txt), as its packages carry it.
+echo "Version: $(dpkg-deb -f build/packages/stempix_*_amd64.deb Version)"
 # A build of uncommitted changes says so: its bytes are not the commit's.
 if [ -n "$(git status --porcelain --untracked-files=no)" ]; then
   echo "Commit: $(git rev-parse HEAD) (with uncommitted changes)"

@@ -3,12 +3,12 @@
 #
 #   pkg/msi.sh BUILD_DIR EXE LIESMICH OUT.msi [VERSION]
 #
-# BUILD_DIR holds msi.env (the version), stempix.wxs (the package's
-# description, with CMake's texts) and stempix.ico; VERSION
+# BUILD_DIR holds msi.env (the release's version), stempix.wxs (the
+# package's description, with CMake's texts) and stempix.ico; VERSION
 # overrides the version, for the tests' older package. The package is
-# reproducible: its product code comes from the version, its package code
-# from the version and the program's bytes, and its dates, in the summary
-# and in the cabinet, from SOURCE_DATE_EPOCH (else the last commit's time).
+# reproducible: its product and package codes come from its whole content,
+# and its dates, in the summary and in the cabinet, from SOURCE_DATE_EPOCH
+# (else the last commit's time).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "$1" && pwd) exe=$2 liesmich=$3 out=$4
@@ -25,23 +25,16 @@ cp "$liesmich" "$tmp/LIESMICH.txt"
 cp "$build/stempix.ico" "$tmp/stempix.ico"
 touch -d "@$epoch" "$tmp/stempix.exe" "$tmp/LIESMICH.txt" "$tmp/stempix.ico"
 
-# A new version is a new product, which replaces the older one (the upgrade
-# code stays in stempix.wxs); the same version and bytes are the same
-# package.
-codes=$(/usr/bin/python3 - "$VERSION" "$tmp/stempix.exe" <<'PY'
-import hashlib, sys, uuid
-upgrade = uuid.UUID('14d8e32c-c08f-4812-b141-7f72c3ed2e76')
-version, exe = sys.argv[1], sys.argv[2]
-digest = hashlib.sha256(open(exe, 'rb').read()).hexdigest()
-print(str(uuid.uuid5(upgrade, 'product ' + version)).upper(),
-      str(uuid.uuid5(upgrade, 'package ' + version + ' ' + digest)).upper())
-PY
-)
-product=${codes% *} package=${codes#* }
+# The version is the package's ProductVersion, of which Windows Installer
+# compares three parts, each within its limits.
+echo "$VERSION" | grep -Eqx '[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,5}' &&
+  echo "$VERSION" | awk -F. '{ exit !($1 <= 255 && $2 <= 255 && $3 <= 65535) }' || {
+  echo "msi.sh: $VERSION is no version that Windows Installer compares" >&2
+  exit 1
+}
 # The version as a string that sorts as the version does: the installed one
 # is kept in the registry, to refuse an older package (see stempix.wxs).
-sortable=$(echo "$VERSION" |
-  awk -F. '{ printf "%05d.%05d.%05d.%05d", $1, $2, $3, $4 }')
+sortable=$(echo "$VERSION" | awk -F. '{ printf "%05d.%05d.%05d", $1, $2, $3 }')
 # The program's own file version, from its version resource, for the File
 # table: with it, Windows Installer compares versions before replacing.
 file_version=$(/usr/bin/python3 - "$tmp/stempix.exe" <<'PY'
@@ -53,15 +46,18 @@ print(f'{ms >> 16}.{ms & 0xFFFF}.{ls >> 16}.{ls & 0xFFFF}')
 PY
 )
 
+# The product and package codes come last, from all the rest: until then
+# the package carries none.
+unset_code=00000000-0000-0000-0000-000000000000
 # wixl dates the summary by the clock: it runs at the release's time.
 (cd "$tmp" && TZ=UTC faketime -f "$(date -u -d "@$epoch" '+%Y-%m-%d %H:%M:%S')" \
   wixl -a x86 -D Version="$VERSION" -D SortableVersion="$sortable" \
-  -D ProductCode="$product" \
-  -D PackageCode="$package" -D Icon=stempix.ico -D Exe=stempix.exe \
+  -D ProductCode="$unset_code" \
+  -D PackageCode="$unset_code" -D Icon=stempix.ico -D Exe=stempix.exe \
   -D Liesmich=LIESMICH.txt -o stempix.msi "$build/stempix.wxs")
 # wixl takes neither the package code nor the language of the summary.
 msibuild "$tmp/stempix.msi" -s "stempix $VERSION" "$COMPANY" "Intel;1031" \
-  "{$package}"
+  "{$unset_code}"
 # Nor has it an Environment element: the folder joins the user's PATH at the
 # end, and leaves it again on removal, taking only its own entry.
 msibuild "$tmp/stempix.msi" -q "CREATE TABLE \`Environment\` (
@@ -164,4 +160,23 @@ for entry in "$folder" "$folder\\" '%LOCALAPPDATA%\Programs\stempix' \
 done
 msibuild "$tmp/stempix.msi" -q "UPDATE \`Component\`
   SET \`Condition\` = 'NOT KEEP_PATH' WHERE \`Component\` = 'PathEntry'"
+
+# Every release is a new product, which replaces the earlier one in place
+# (the upgrade code stays in stempix.wxs), and every package that differs
+# in any byte, its files or its tables, is a new package to Windows: both
+# codes are name-based UUIDs of the package's digest, so that the same
+# content always gets the same codes.
+codes=$(/usr/bin/python3 - "$tmp/stempix.msi" <<'PY'
+import hashlib, sys, uuid
+upgrade = uuid.UUID('14d8e32c-c08f-4812-b141-7f72c3ed2e76')
+digest = hashlib.sha256(open(sys.argv[1], 'rb').read()).hexdigest()
+print(str(uuid.uuid5(upgrade, 'product ' + digest)).upper(),
+      str(uuid.uuid5(upgrade, 'package ' + digest)).upper())
+PY
+)
+product=${codes% *} package=${codes#* }
+msibuild "$tmp/stempix.msi" -q "UPDATE \`Property\` SET \`Value\` = '{$product}'
+  WHERE \`Property\` = 'ProductCode'"
+msibuild "$tmp/stempix.msi" -s "stempix $VERSION" "$COMPANY" "Intel;1031" \
+  "{$package}"
 mv "$tmp/stempix.msi" "$out"

@@ -2,25 +2,30 @@
 # Tests stempix's Windows installer under Wine in a 64-bit prefix, as a user
 # of 64-bit Windows without administrator rights would use it:
 #
-#   pkg/msi_test.sh package MSI OLDER_MSI ICON
+#   pkg/msi_test.sh package MSI OTHER_MSI OLDER_MSI ICON EARLIER_MSI...
 #   pkg/msi_test.sh run MSI SHELL_VERB
 #
-# "package" checks the package's tables, installs OLDER_MSI (an older
-# version of the same program) and MSI over it, checks what is installed
+# MSI is named stempix-VERSION-win32.msi after its release. "package"
+# checks the package's tables, and that OTHER_MSI (the same version with
+# another LIESMICH.txt) has codes of its own, installs OLDER_MSI (the
+# release before) and MSI over it, checks what is installed
 # (the program, LIESMICH, the two Send To shortcuts with their targets,
 # arguments and ICON, the verbs for every file, the user's PATH, the
 # uninstall entry), installs it again, and removes it, also after the user
 # deleted part of it by hand: removal must take away exactly what the
 # installation added. OLDER_MSI must not replace MSI, and what the user
-# made before (files, folders, shortcuts, a PATH entry) stays as it was. It
-# runs no 32-bit code, so any 64-bit Wine runs it. "run" installs MSI, runs
-# the installed 32-bit stempix.exe through PATH from a new console, through
+# made before (files, folders, shortcuts, a PATH entry) stays as it was.
+# Each EARLIER_MSI, a package from before release numbers (version
+# 1.2.0.3), is replaced in place by MSI and does not replace it. It runs no
+# 32-bit code, so any 64-bit Wine runs it. "run" installs MSI, runs the
+# installed 32-bit stempix.exe through PATH from a new console, through
 # each shortcut and through each verb (by SHELL_VERB, a 32-bit helper) on a
 # real file, and removes it again: it needs a kernel that runs 32-bit code.
 # The prefix is WINEPREFIX where that is a 64-bit one (the 32-bit suite's),
 # else a new one of the test's own.
 set -euo pipefail
 mode=$1 msi=$2
+version=${msi##*/stempix-} version=${version%-win32.msi}
 fail() { echo "msi_test: $*" >&2; exit 1; }
 export WINEDEBUG=-all
 # msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has
@@ -172,7 +177,8 @@ expect_removed() {  # what was removed
 }
 
 if [ "$mode" = package ]; then
-older=$3 icon=$4
+other=$3 older=$4 icon=$5
+earlier_msis=("${@:6}")
 # The package's own tables: for one user without elevation (no ALLUSERS;
 # the summary's word count 10, compressed and no elevation), its version,
 # icon, upgrade, PATH entry and shortcuts.
@@ -180,7 +186,7 @@ msiinfo suminfo "$msi" | grep -qx 'Source: 10 (a)' ||
   fail "the package may ask for elevation: $(msiinfo suminfo "$msi")"
 properties=$(msiinfo export "$msi" Property | tr -d '\r')
 grep -q '^ALLUSERS' <<< "$properties" && fail "the package sets ALLUSERS"
-for row in 'ProductVersion	1.2.0.3' 'ARPPRODUCTICON	stempix.ico' \
+for row in "ProductVersion	$version" 'ARPPRODUCTICON	stempix.ico' \
   'Manufacturer	Die Autoren von stempix'; do
   grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
 done
@@ -199,6 +205,17 @@ grep -q '	513		WIX_UPGRADE_DETECTED$' <<< "$tables" ||
   fail "the upgrade does not take the same first three parts of a version"
 [ "$(grep -c '^StampDate.*	SendToFolder	' <<< "$tables")" = 2 ] ||
   fail "not two shortcuts in Send To"
+# The product and package codes come from the package's whole content: a
+# package that differs from another in LIESMICH.txt alone is another
+# product and another package to Windows.
+product_code() { msiinfo export "$1" Property | tr -d '\r' | sed -n 's/^ProductCode\t//p'; }
+package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p'; }
+[ -n "$(product_code "$msi")" ] &&
+  [ "$(product_code "$msi")" != "$(product_code "$other")" ] ||
+  fail "another LIESMICH.txt, the same product code $(product_code "$msi")"
+[ -n "$(package_code "$msi")" ] &&
+  [ "$(package_code "$msi")" != "$(package_code "$other")" ] ||
+  fail "another LIESMICH.txt, the same package code $(package_code "$msi")"
 
 # A verb of the user's own for every file, which stays.
 wine64 reg add 'HKCU\Software\Classes\*\shell\mine\command' /ve /d 'mine.exe "%1"' \
@@ -228,7 +245,7 @@ cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
   fail "LIESMICH.txt is not the new version's"
 
 # The uninstall entry: name, version, publisher.
-for value in 'DisplayVersion=1.2.0.3' 'Publisher=Die Autoren von stempix'; do
+for value in "DisplayVersion=$version" 'Publisher=Die Autoren von stempix'; do
   case $entries in
     *"|$value|"*) ;;
     *) fail "uninstall entry without $value: $entries" ;;
@@ -275,24 +292,76 @@ rm -f "$exe" "$sendto/Datum anhängen.lnk"
 msiexec /x "$msi" || fail "removing a partly deleted installation failed (exit $?)"
 expect_removed "removal of a partly deleted installation"
 
-# An older package does not replace this one, also where the versions differ
-# only in the fourth part, which Windows Installer does not compare: it
-# refuses with a message, and the newer version stays as it was.
-msiexec /i "$msi" || fail "the installation failed (exit $?)"
-entries=$(uninstall_entries)
-installed_before=$(profile_listing)
-status=0
-msiexec /i "$older" || status=$?
+# A later release replaces an earlier one in place, also a package from
+# before release numbers, whose product code came from its version alone:
+# the program (under the same file version), LIESMICH, the version value
+# and one uninstall entry are the new release's, and what the user had
+# before stays, here a PATH entry of the folder, which the package of the
+# last such commit left alone.
+sortable=$(awk -F. '{ printf "%05d.%05d.%05d", $1, $2, $3 }' <<< "$version")
+contents() { find "$tmp/contents" -name "$1"; }
+while IFS='|' read -r earlier path; do
+  [ -n "$earlier" ] || continue
+  name=$(basename "$earlier")
+  wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d "$path" /f \
+    > /dev/null
+  note_before
+  msiexec /i "$earlier" || fail "$name did not install (exit $?)"
+  ! cmp -s "$exe" "$(contents stempix.exe)" ||
+    fail "$name holds this release's program"
+  msiexec /i "$msi" || fail "the upgrade over $name failed (exit $?)"
+  entries=$(uninstall_entries)
+  [ "$(grep -c . <<< "$entries")" = 1 ] &&
+    [[ $entries == *"|DisplayVersion=$version|"* ]] ||
+    fail "over $name: the uninstall entries are: $entries"
+  cmp -s "$exe" "$(contents stempix.exe)" ||
+    fail "over $name: the earlier program stays"
+  cmp -s "$installed/LIESMICH.txt" "$(contents LIESMICH.txt)" ||
+    fail "over $name: the earlier LIESMICH.txt stays"
+  [ "$(registry_values 'HKCU\Software\stempix' | grep '^|Version|')" = \
+    "|Version|$sortable" ] ||
+    fail "over $name: $(registry_values 'HKCU\Software\stempix')"
+  grep -qF 'stempix.datetime\command|@|' <<< \
+    "$(registry_values 'HKCU\Software\Classes\*\shell')" ||
+    fail "over $name: no verbs"
+  for link in 'Datum anhängen' 'Datum und Uhrzeit anhängen'; do
+    [ -f "$sendto/$link.lnk" ] || fail "over $name: no Send To entry \"$link\""
+  done
+  [ "$(path_entries | sed 's/\\$//' | sort)" = \
+    "$(printf '%s\n' 'C:\mine' "$(winpath "$installed")" | sort)" ] ||
+    fail "over $name: PATH: $(user_path)"
+  msiexec /x "$msi" || fail "removal after the upgrade over $name failed (exit $?)"
+  expect_removed "removal after the upgrade over $name"
+done <<UPGRADES
+${earlier_msis[0]:-}|C:\mine
+${earlier_msis[1]:-}|C:\mine
+${earlier_msis[1]:-}|C:\mine;$(winpath "$installed")
+UPGRADES
+wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d 'C:\mine' /f \
+  > /dev/null
+
+# An earlier package does not replace this one: the release before, and
+# those from before release numbers, whose version 1.2.0.3 Windows
+# Installer takes as 1.2.0. It refuses with a message, and this release
+# stays as it was.
 # 1603, of which Unix keeps the low byte: the installation failed, here at
 # a launch condition (whose message Wine shows in a dialog, not in the log).
 failed=$((1603 % 256))
-[ "$status" = "$failed" ] ||
-  fail "an older version did not stop (exit $status): $(uninstall_entries)"
-[ "$(uninstall_entries)" = "$entries" ] &&
-  [ "$(profile_listing)" = "$installed_before" ] ||
-  fail "the older package changed this one: $(uninstall_entries)"
+note_before
+msiexec /i "$msi" || fail "the installation failed (exit $?)"
+entries=$(uninstall_entries)
+installed_before=$(profile_listing)
+for earlier in "$older" "${earlier_msis[@]}"; do
+  status=0
+  msiexec /i "$earlier" || status=$?
+  [ "$status" = "$failed" ] ||
+    fail "$(basename "$earlier") did not stop (exit $status): $(uninstall_entries)"
+  [ "$(uninstall_entries)" = "$entries" ] &&
+    [ "$(profile_listing)" = "$installed_before" ] ||
+    fail "$(basename "$earlier") changed this release: $(uninstall_entries)"
+done
 msiexec /x "$msi" || fail "removal failed (exit $?)"
-expect_removed "removal after a refused older version"
+expect_removed "removal after refused earlier versions"
 
 # What the user made before is the user's: the installation leaves it as it
 # was, beside what it adds, and its removal takes only what it added. Each

@@ -16,6 +16,13 @@ SOURCE_DATE_EPOCH=$(git log -1 --format=%ct) || {
   exit 1
 }
 export SOURCE_DATE_EPOCH
+# The release number counts the commits (CMakeLists.txt), which a shallow
+# clone has only some of.
+[ "$(git rev-parse --is-shallow-repository)" = false ] || {
+  echo "release: a shallow clone gives no release number;" \
+    "run git fetch --unshallow first" >&2
+  exit 1
+}
 # Files made by the build keep no trace of this machine's umask or locale.
 umask 022
 export LC_ALL=C TZ=UTC

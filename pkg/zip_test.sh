@@ -2,12 +2,13 @@
 # Builds the Windows zip from the 32-bit build, checks what it holds and runs
 # the zipped program under 32-bit Wine.
 #
-#   pkg/zip_test.sh WIN32_BUILD_DIR VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
+#   pkg/zip_test.sh WIN32_BUILD_DIR RELEASE_VERSION VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
 #
-# The arguments after the folder are the build's texts, for check_exe.py.
+# The release's version names the zip; the arguments after it are the
+# build's texts, for check_exe.py.
 set -euo pipefail
 win32=$1 version=$2
-texts=("${@:2}")
+texts=("${@:3}")
 here=$(cd "$(dirname "$0")" && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
