@@ -31,9 +31,9 @@ echo "Architecture: $(cd build/packages && ls *.deb | sed 's/.*_//; s/\.deb$//' 
   sort | tr '\n' ' ' | sed 's/ $//')"
 echo "Build-Origin: $(. /etc/os-release && echo "$PRETTY_NAME")"
 echo "Checksums-Sha256:"
-(cd build/packages && for file in *.deb *.zip *.msi; do
-  echo " $(sha256sum "$file" | cut -d' ' -f1) $(wc -c < "$file") $file"
-done)
+(cd build/packages && while read -r sum file; do
+  echo " $sum $(wc -c < "$file") $file"
+done < SHA256SUMS)
 echo "Installed-Build-Depends:"
 # shellcheck disable=SC2086
 apt-cache depends --recurse --installed --no-recommends --no-suggests \

@@ -1,45 +1,26 @@
 #!/usr/bin/env bash
-# Builds the .deb from a build, or takes built ones, checks each one's
-# control fields and file list, extracts it and runs the program from there
-# (under QEMU's user-mode emulator where the package is for another
-# architecture), and lints them, all in one run of lintian, whose start
+# Builds the .deb from a build, or takes built ones and the release's
+# tarballs (stempix-VERSION-linux-ARCH.tar.gz), checks each one's control
+# fields or owners and file list, extracts it and runs the program from
+# there (under QEMU's user-mode emulator where the package is for another
+# architecture), and lints the .debs, all in one run of lintian, whose start
 # costs more than its checks of a package.
 #
-#   pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB...
+#   pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB|TARBALL...
 set -euo pipefail
 version=$1 summary=$2 authors=$3
 shift 3
-[ $# -gt 0 ] || { echo "usage: pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB|TARBALL..." >&2; exit 2; }
 all=$(mktemp -d)
 trap 'rm -rf "$all"' EXIT
 fail() { echo "deb_test: ${deb:+$(basename "$deb"): }$*" >&2; exit 1; }
 debs=()
+# The program of each architecture checked so far: a tarball holds the
+# .deb's.
+declare -A programs
 
-# Checks one package, built from a build folder or given.
-check() {
-  from=$1 deb=''
-  tmp=$(mktemp -d "$all/package.XXXXXX")
-  if [ -d "$from" ]; then
-    cpack --config "$from/CPackConfig.cmake" -B "$tmp/out" > "$tmp/cpack.log" ||
-      { cat "$tmp/cpack.log"; fail "cpack failed"; }
-    deb=$(echo "$tmp/out/stempix_${version}_"*.deb)
-  else
-    deb=$from
-  fi
-  [ -f "$deb" ] || fail "no package $deb"
-  # The architecture that the file's name gives, as the control file must.
-  arch=${deb##*_} arch=${arch%.deb}
-  # The program of another architecture runs under QEMU.
-  emulator=()
-  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-    case $arch in
-      arm64) emulator=(qemu-aarch64-static) ;;
-      armhf) emulator=(qemu-arm-static) ;;
-      ppc64el) emulator=(qemu-ppc64le-static) ;;
-      *) emulator=("qemu-$arch-static") ;;
-    esac
-  fi
-
+# A .deb: its control fields, its files, its changelog and copyright.
+package() {
   field() { dpkg-deb -f "$deb" "$1"; }
   [ "$(field Package)" = stempix ] || fail "Package: $(field Package)"
   [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
@@ -71,6 +52,67 @@ check() {
   needed=$(readelf -d "$program" | grep NEEDED || true)
   [ -z "$needed" ] && [ -z "$(field Depends)" ] ||
     fail "shared libraries '$needed' against Depends '$(field Depends)'"
+}
+
+# A tarball: one folder named as the file, owned by root, with the program,
+# its manual page and the README.
+tarball() {
+  local name
+  name=$(basename "$1" .tar.gz)
+  [ "$name" = "stempix-$version-linux-$arch" ] || fail "named for another version"
+  listing=$(tar -tvzf "$1" | awk '{ print $1, $2, $6 }')
+  expected="drwxr-xr-x 0/0 $name/
+-rw-r--r-- 0/0 $name/README.md
+-rwxr-xr-x 0/0 $name/stempix
+-rw-r--r-- 0/0 $name/stempix.1"
+  [ "$listing" = "$expected" ] || fail "the tarball holds:"$'\n'"$listing"
+  mkdir "$tmp/root"
+  tar -xzf "$1" -C "$tmp/root"
+  program=$tmp/root/$name/stempix
+  [ -z "$(readelf -d "$program" | grep NEEDED || true)" ] ||
+    fail "the program needs shared libraries"
+  grep -q "^\.TH STEMPIX 1 .* \"stempix $version\"" "$tmp/root/$name/stempix.1" ||
+    fail "the manual page is not version $version's"
+}
+
+# Checks one package, built from a build folder or given.
+check() {
+  from=$1 deb=''
+  tmp=$(mktemp -d "$all/package.XXXXXX")
+  if [ -d "$from" ]; then
+    cpack --config "$from/CPackConfig.cmake" -B "$tmp/out" > "$tmp/cpack.log" ||
+      { cat "$tmp/cpack.log"; fail "cpack failed"; }
+    deb=$(echo "$tmp/out/stempix_${version}_"*.deb)
+  else
+    deb=$from
+  fi
+  [ -f "$deb" ] || fail "no package $deb"
+  # The architecture that the file's name gives, as the control file must.
+  case $deb in
+    *.tar.gz) arch=${deb##*-linux-} arch=${arch%.tar.gz} ;;
+    *) arch=${deb##*_} arch=${arch%.deb} ;;
+  esac
+  # The program of another architecture runs under QEMU.
+  emulator=()
+  if [ "$arch" != "$(dpkg --print-architecture)" ]; then
+    case $arch in
+      arm64) emulator=(qemu-aarch64-static) ;;
+      armhf) emulator=(qemu-arm-static) ;;
+      ppc64el) emulator=(qemu-ppc64le-static) ;;
+      *) emulator=("qemu-$arch-static") ;;
+    esac
+  fi
+
+  if [[ $deb == *.tar.gz ]]; then
+    tarball "$deb"
+  else
+    package
+  fi
+  if [ -n "${programs[$arch]:-}" ]; then
+    cmp -s "$program" "${programs[$arch]}" ||
+      fail "the $arch program differs from the one checked before"
+  fi
+  programs[$arch]=$program
   machine=$(file -b "$program")
   case $arch in
     amd64) expected="x86-64" ;;
@@ -115,7 +157,7 @@ check() {
   [ "$(wc -l < "$tmp/refused")" = 1 ] && grep -q "^stempix: .*$dated" "$tmp/refused" ||
     fail "a taken name: '$(cat "$tmp/refused")'"
 
-  debs+=("$deb")
+  [[ $deb == *.tar.gz ]] || debs+=("$deb")
   echo "deb_test: $(basename "$deb") has the right fields and files, and runs"
 }
 

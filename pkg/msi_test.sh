@@ -25,7 +25,7 @@
 # else a new one of the test's own.
 set -euo pipefail
 mode=$1 msi=$2
-version=${msi##*/stempix-} version=${version%-win32.msi}
+version=${msi##*stempix-} version=${version%-win32.msi}
 fail() { echo "msi_test: $*" >&2; exit 1; }
 export WINEDEBUG=-all
 # msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has

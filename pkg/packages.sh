@@ -13,10 +13,12 @@ CROSS="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
   g++-powerpc64le-linux-gnu g++-s390x-linux-gnu"
 # What the release build reads: the compilers, the C and C++ libraries that
 # are linked in statically, CMake and CPack, Python for the icon, dpkg for
-# the .deb's metadata, wixl and msitools for the Windows installer, and
-# faketime, which dates the installer by the release, not by the clock.
+# the .deb's metadata, wixl and msitools for the Windows installer,
+# faketime, which dates the installer by the release, not by the clock,
+# apt-utils for the apt repository's index (apt-ftparchive), and, for a
+# signed release, gnupg and osslsigncode.
 BUILT_WITH="$BUILD $CROSS g++-mingw-w64-i686 python3 dpkg-dev wixl msitools
-  faketime"
+  faketime apt-utils gnupg osslsigncode"
 RELEASE="$BUILT_WITH file git"
 # The tests. The file systems' suite's servers and mount helpers (samba,
 # nfs-kernel-server, rpcbind, cifs-utils) are not here: installed, they
@@ -27,7 +29,7 @@ TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   fuse3 fusefat dosfstools qemu-system-x86 busybox-static
   e2fsprogs xfsprogs btrfs-progs
   exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils
-  qemu-user-static"
+  qemu-user-static debootstrap openssl"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.
 FUZZ="$BUILD clang libclang-rt-14-dev"

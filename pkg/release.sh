@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the release files, the .deb for each Debian architecture (amd64
-# natively, the others with Debian's cross compilers), the Windows zip and
+# natively, the others with Debian's cross compilers), a tarball of each
+# one's program, an apt repository of the .debs (apt/), the Windows zip and
 # installer, into
 # build/packages/ together with their SHA256SUMS, and records the build
 # environment beside them. The same commit with the same packages gives the
@@ -48,6 +49,34 @@ mkdir build/win32-program-packages/unpacked
 unpacked=$(echo build/win32-program-packages/unpacked/*)
 "$root/pkg/msi.sh" build/win32-program "$unpacked/stempix.exe" \
   "$unpacked/LIESMICH.txt" "${zip%.zip}.msi"
-(cd "$out" && sha256sum -- * > SHA256SUMS)
-"$root/pkg/buildinfo.sh" > "$out/stempix.buildinfo"
+# For systems without dpkg, a tarball for each architecture: the .deb's own
+# program, its manual page and the README, owned by root and dated by the
+# release.
+for deb in "$out"/*.deb; do
+  arch=${deb##*_} arch=${arch%.deb}
+  version=${deb#*/stempix_} version=${version%%_*}
+  name=stempix-$version-linux-$arch
+  unpacked=build/tarball/$name
+  rm -rf build/tarball
+  mkdir -p "$unpacked"
+  dpkg-deb --fsys-tarfile "$deb" |
+    tar -xf - -C build/tarball ./usr/bin/stempix ./usr/share/man/man1/stempix.1.gz
+  mv build/tarball/usr/bin/stempix "$unpacked/stempix"
+  gzip -dc build/tarball/usr/share/man/man1/stempix.1.gz > "$unpacked/stempix.1"
+  cp README.md "$unpacked/README.md"
+  chmod 0755 "$unpacked" "$unpacked/stempix"
+  chmod 0644 "$unpacked/stempix.1" "$unpacked/README.md"
+  tar -C build/tarball --sort=name --format=gnu --owner=0 --group=0 \
+    --numeric-owner --mtime="@$SOURCE_DATE_EPOCH" -cf - "$name" |
+    gzip -9n > "$out/$name.tar.gz"
+done
+rm -rf build/tarball
+# The same .debs as an apt repository, to copy to any web or file server.
+"$root/pkg/apt_repo.sh" "$out/apt" "$out"/*.deb
+"$root/pkg/sums.sh"
+# Signed where a key is given, else unsigned.
+if [ -n "${STEMPIX_SIGN_CERT:-}${STEMPIX_SIGN_KEY:-}${STEMPIX_SIGN_GNUPGHOME:-}" ]
+then
+  "$root/pkg/sign_release.sh"
+fi
 cat "$out/SHA256SUMS"

@@ -39,12 +39,16 @@ done
 sums=$tmp/first/build/packages/SHA256SUMS
 [ -s "$sums" ] || fail "no SHA256SUMS"
 listed=$(awk '{print $2}' "$sums" | sort | tr '\n' ' ')
-built=$(cd "$tmp/first/build/packages" && ls | grep -vxE 'SHA256SUMS|stempix.buildinfo' |
-  sort | tr '\n' ' ')
+built=$(cd "$tmp/first/build/packages" && find . -type f | sed 's|^\./||' |
+  grep -vxE 'SHA256SUMS|stempix.buildinfo' | sort | tr '\n' ' ')
 [ "$listed" = "$built" ] || fail "SHA256SUMS lists '$listed', built '$built'"
 for pattern in 'stempix_*_amd64.deb' 'stempix_*_arm64.deb' \
   'stempix_*_armhf.deb' 'stempix_*_i386.deb' 'stempix_*_ppc64el.deb' \
-  'stempix_*_s390x.deb' 'stempix-*-win32.zip' 'stempix-*-win32.msi'; do
+  'stempix_*_s390x.deb' 'stempix-*-linux-amd64.tar.gz' \
+  'stempix-*-linux-arm64.tar.gz' 'stempix-*-linux-armhf.tar.gz' \
+  'stempix-*-linux-i386.tar.gz' 'stempix-*-linux-ppc64el.tar.gz' \
+  'stempix-*-linux-s390x.tar.gz' 'stempix-*-win32.zip' 'stempix-*-win32.msi' \
+  'apt/Packages' 'apt/Release' 'apt/stempix_*_s390x.deb'; do
   case " $listed" in
     *" "$pattern" "*) ;;
     *) fail "the release lacks $pattern: $listed" ;;
@@ -79,15 +83,94 @@ for line in '^Installed-Build-Depends:' '^ libc6-dev:amd64 (= ' \
     fail "stempix.buildinfo does not name the compilers' and libraries'" \
       "versions: no '$line'"
 done
-# Each architecture's package, as the build's own checks check the host's
-# (pkg/deb_test.sh), with the texts that CPack was given.
+# Each architecture's package and tarball, as the build's own checks check
+# the host's (pkg/deb_test.sh), with the texts that CPack was given.
 text() {
   sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$tmp/first/build/program/CPackConfig.cmake"
 }
 set -- "$packages"/*.deb
 version=${1##*/stempix_} version=${version%%_*}
+set -- "$@" "$packages"/*.tar.gz
 "$root/pkg/deb_test.sh" "$version" "$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY)" \
   "$(text CPACK_PACKAGE_VENDOR)" "$@" || fail "the packages fail their checks"
+# apt installs and upgrades them, from files and from a repository.
+began=$(date +%s)
+"$root/pkg/apt_test.sh" "$packages" || fail "apt's checks fail"
+echo "release_test: apt's checks took $(($(date +%s) - began)) s"
+began=$(date +%s)
+
+cp "$sums" "$tmp/unsigned-sums"
+# Both builds signed with the same throwaway keys (an OpenPGP key in a GnuPG
+# home of its own, an RSA certificate for Authenticode): the same bytes;
+# every signature verifies, and no longer once its file is changed.
+keys=$tmp/keys
+mkdir -m 700 "$keys" "$keys/gnupg" "$keys/verify"
+trap 'for home in "$keys/gnupg" "$keys/verify"; do
+    gpgconf --homedir "$home" --kill gpg-agent 2>/dev/null || true
+  done
+  rm -rf "${tmp:?}"/*' EXIT
+gpg --homedir "$keys/gnupg" --batch --quiet --passphrase '' \
+  --quick-gen-key 'stempix release test <release-test@example.org>' \
+  ed25519 sign never 2> /dev/null || fail "gpg made no key"
+openssl req -x509 -newkey rsa:2048 -nodes -keyout "$keys/key.pem" \
+  -out "$keys/cert.pem" -days 1 -subj '/CN=stempix release test' 2> /dev/null ||
+  fail "openssl made no certificate"
+for copy in first second-copy; do
+  STEMPIX_SIGN_GNUPGHOME=$keys/gnupg STEMPIX_SIGN_CERT=$keys/cert.pem \
+    STEMPIX_SIGN_KEY=$keys/key.pem "$tmp/$copy/pkg/sign_release.sh" \
+    > "$tmp/$copy.log" 2>&1 || { cat "$tmp/$copy.log" >&2; fail "signing failed in $copy"; }
+done
+(cd "$packages" && sha256sum -c --quiet SHA256SUMS) ||
+  fail "the signed files do not match their SHA256SUMS"
+for file in SHA256SUMS SHA256SUMS.asc stempix.buildinfo; do
+  cmp "$packages/$file" "$tmp/second-copy/build/packages/$file" ||
+    fail "two signed builds of the same commit differ in $file"
+done
+grep -q ' apt/InRelease$' "$packages/SHA256SUMS" ||
+  fail "SHA256SUMS lists no apt/InRelease"
+gpg --homedir "$keys/verify" --batch --quiet --import "$packages/apt/stempix.asc" \
+  2> /dev/null
+rm -rf "$tmp/signed"
+mkdir -p "$tmp/signed/zip" "$tmp/signed/msi"
+(cd "$tmp/signed/zip" && cmake -E tar xf "$packages"/stempix-*-win32.zip)
+msiextract -C "$tmp/signed/msi" "$packages"/stempix-*-win32.msi > /dev/null
+cmp "$(find "$tmp/signed/zip" -name stempix.exe)" \
+  "$(find "$tmp/signed/msi" -name stempix.exe)" ||
+  fail "the signed installer's stempix.exe is not the signed zip's"
+cp "$packages/SHA256SUMS" "$packages/SHA256SUMS.asc" "$packages/apt/InRelease" \
+  "$packages"/stempix-*-win32.msi "$(find "$tmp/signed/zip" -name stempix.exe)" \
+  "$tmp/signed/"
+cd "$tmp/signed"
+msi=$(echo stempix-*-win32.msi)
+# Each signature, as a user checks it: "good" as it is, "changed" with one
+# byte of the signed file changed.
+verify() {
+  case $1 in
+    SHA256SUMS) gpg --homedir "$keys/verify" --batch --verify SHA256SUMS.asc SHA256SUMS ;;
+    InRelease) gpg --homedir "$keys/verify" --batch --verify InRelease ;;
+    *) osslsigncode verify -CAfile "$keys/cert.pem" -in "$1" ;;
+  esac
+}
+for file in SHA256SUMS InRelease "$msi" stempix.exe; do
+  verify "$file" > "$tmp/verify.log" 2>&1 ||
+    { cat "$tmp/verify.log" >&2; fail "the signature of $file does not verify"; }
+  cp "$file" "$file.good"
+  if [ "$file" = "$msi" ]; then
+    # A value in one of the installer's tables.
+    msibuild "$file" -q "UPDATE \`Property\` SET \`Value\` = '0'
+      WHERE \`Property\` = 'ARPNOMODIFY'"
+  else
+    # A byte in the middle: of the signed text, or of the program's code.
+    size=$(wc -c < "$file")
+    printf 'X' | dd of="$file" bs=1 seek=$((size / 2)) conv=notrunc 2> /dev/null
+  fi
+  ! cmp -s "$file" "$file.good" || fail "$file did not change"
+  ! verify "$file" > "$tmp/verify.log" 2>&1 ||
+    { cat "$tmp/verify.log" >&2; fail "$file verifies after a change"; }
+  mv "$file.good" "$file"
+done
+cd "$root"
+echo "release_test: signing and its checks took $(($(date +%s) - began)) s"
 echo "release_test: two builds of $(git -C "$root" log -1 --format=%h) give" \
-  "the same files:"
-cat "$sums"
+  "the same files, unsigned and signed; unsigned:"
+cat "$tmp/unsigned-sums"
