@@ -160,7 +160,8 @@ endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
 target_link_libraries(stempix_unit_tests PRIVATE stempix_core ${STEMPIX_GTEST})
 
-set(STEMPIX_PROGRAM_TESTS src/stempix_test.cc src/test_process.cc)
+set(STEMPIX_PROGRAM_TESTS src/stempix_test.cc src/stempix_arguments_test.cc
+                          src/stempix_output_test.cc src/test_process.cc)
 if(WIN32)
   list(APPEND STEMPIX_PROGRAM_TESTS src/command_line-win32_test.cc
                                     src/stempix-win32_test.cc
