@@ -145,6 +145,7 @@ set(STEMPIX_UNIT_TESTS
   src/console_window_test.cc
   src/dated_name_test.cc
   src/path_syntax_test.cc
+  src/quoting_test.cc
   src/messages_test.cc
   src/raw_command_line_test.cc
   src/stamp_test.cc

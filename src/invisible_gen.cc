@@ -1,6 +1,6 @@
 // Writes the header invisible.h: the ranges of characters that show nothing
 // (the blanks other than U+0020 among them) or that reorder or break the text
-// around them, which the messages escape (see ShowsNothing in messages.h).
+// around them, which the messages escape (see ShowsNothing in quoting.h).
 // Built and run on the build host, it takes them from GNU libunistring's
 // Unicode data, so that every build, the Windows ones too, escapes the same
 // characters.
