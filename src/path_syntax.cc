@@ -1,5 +1,7 @@
 #include "path_syntax.h"
 
+#include <algorithm>
+
 namespace {
 
 // |name| without the bytes at its end that |drops| takes.
@@ -29,9 +31,9 @@ std::size_t LastElementStart(std::string_view name, const NameRules& rules) {
   // A plain loop: the library's search calls memchr once for every byte of
   // the name, which costs more than the rest of the run's own work.
   const auto delimits = [&](char c) {
-    for (const char delimiter : rules.element_delimiters)
-      if (c == delimiter) return true;
-    return false;
+    return std::any_of(rules.element_delimiters.begin(),
+                       rules.element_delimiters.end(),
+                       [c](char delimiter) { return c == delimiter; });
   };
   std::size_t start = name.size();
   while (start > 0 && !delimits(name[start - 1])) --start;
