@@ -55,6 +55,12 @@ unset_code=00000000-0000-0000-0000-000000000000
   -D ProductCode="$unset_code" \
   -D PackageCode="$unset_code" -D Icon=stempix.ico -D Exe=stempix.exe \
   -D Liesmich=LIESMICH.txt -o stempix.msi "$build/stempix.wxs")
+# Nor does it keep the database's code page (it writes 0, which Windows
+# Installer reads as the system's ANSI code page), though it writes the texts
+# in the one stempix.wxs names: "Datum anhängen" would read "Datum anhдngen"
+# where that is 1251, and the Send To entries would be named so.
+printf '\r\n\r\n1252\t_ForceCodepage\r\n' > "$tmp/_ForceCodepage.idt"
+msibuild "$tmp/stempix.msi" -i "$tmp/_ForceCodepage.idt"
 # wixl takes neither the package code nor the language of the summary.
 msibuild "$tmp/stempix.msi" -s "stempix $VERSION" "$COMPANY" "Intel;1031" \
   "{$unset_code}"
@@ -105,6 +111,20 @@ search FOUND_LIESMICH "$folder" LIESMICH.txt
 search FOUND_SENDTO_DATE '[SendToFolder]' 'DATUMA~1.LNK|Datum anhängen.lnk'
 search FOUND_SENDTO_TIME '[SendToFolder]' \
   'DATUMU~1.LNK|Datum und Uhrzeit anhängen.lnk'
+# A verb of the same name, by its text or its command (each its key's
+# default value, which wixl's RegistrySearch cannot read).
+search_verb() {  # property, verb
+  for signature in "$1" "$1_COMMAND"; do
+    key="Software\\Classes\\*\\shell\\$2"
+    [ "$signature" = "$1" ] || key="$key\\command"
+    msibuild "$tmp/stempix.msi" -q "INSERT INTO \`AppSearch\` (\`Property\`,
+      \`Signature_\`) VALUES ('$1', '$signature')" \
+      -q "INSERT INTO \`RegLocator\` (\`Signature_\`, \`Root\`, \`Key\`,
+      \`Type\`) VALUES ('$signature', 1, '$key', 2)"
+  done
+}
+search_verb FOUND_VERB_DATE stempix.date
+search_verb FOUND_VERB_TIME stempix.datetime
 
 # What is the user's: found, and not under its value of ours (OURS_*, see
 # stempix.wxs). Each sets a property that says so in the installation's log,
@@ -138,6 +158,31 @@ keep FOLDER InstallFolder "$kept."
 keep LIESMICH Liesmich "$kept; stempix legt kein eigenes an."
 keep SENDTO_DATE SendToDate "$kept; stempix legt keine eigene an."
 keep SENDTO_TIME SendToTime "$kept; stempix legt keine eigene an."
+# A verb of the user's own under one of stempix's names (made by hand for
+# the zip's program, say). A package from before the verbs' values made its
+# verbs all the same.
+set_property EarlierVerbs EARLIER_VERBS 1 'OURS_EXE AND NOT OURS_VERB_VALUES'
+keep_verb() {  # what, component, verb
+  set_property "Keep$1" "KEEP_$1" "Der Befehl $3 im Kontextmenü jeder Datei \
+(HKCU\\Software\\Classes\\*\\shell\\$3) war schon da und bleibt, wie er ist; \
+stempix legt keinen eigenen an." "FOUND_$1 AND NOT OURS_$1 AND NOT EARLIER_VERBS"
+  msibuild "$tmp/stempix.msi" -q "UPDATE \`Component\`
+    SET \`Condition\` = 'NOT KEEP_$1' WHERE \`Component\` = '$2'"
+}
+keep_verb VERB_DATE VerbDate stempix.date
+keep_verb VERB_TIME VerbTime stempix.datetime
+# stempix goes into its own folder alone (see stempix.wxs); as Windows
+# Installer passes the folder that it resolved on to the installation
+# proper, that folder itself is no other one, with or without the closing
+# backslash. In other letters it is: the PATH entry would be written in
+# them, and removal, which knows the folder's own, would leave it.
+set_property OwnFolder OWN_FOLDER "$folder\\"
+set_property OwnFolderBare OWN_FOLDER_BARE "$folder"
+set_property OtherFolder OTHER_FOLDER "INSTALLDIR=[INSTALLDIR]: stempix \
+wird nur in [OWN_FOLDER] installiert und nur von dort entfernt, in keinem \
+anderen Ordner; es hat nichts geändert. Einen Ordner eigener Wahl erlaubt \
+das zip." \
+  'INSTALLDIR AND INSTALLDIR <> OWN_FOLDER AND INSTALLDIR <> OWN_FOLDER_BARE'
 # A stempix.exe of the user's own (from the zip) stops the installation
 # (a launch condition in stempix.wxs).
 keep EXE '' 'ist nicht von dieser Installation.'

@@ -13,16 +13,17 @@
 # arguments and ICON, the verbs for every file, the user's PATH, the
 # uninstall entry), installs it again, and removes it, also after the user
 # deleted part of it by hand: removal must take away exactly what the
-# installation added. OLDER_MSI must not replace MSI, and what the user
-# made before (files, folders, shortcuts, a PATH entry) stays as it was.
-# Each EARLIER_MSI, a package from before release numbers (version
-# 1.2.0.3), is replaced in place by MSI and does not replace it. It runs no
-# 32-bit code, so any 64-bit Wine runs it. "run" installs MSI, runs the
-# installed 32-bit stempix.exe through PATH from a new console, through
-# each shortcut and through each verb (by SHELL_VERB, a 32-bit helper) on a
-# real file, and removes it again: it needs a kernel that runs 32-bit code.
-# The prefix is WINEPREFIX where that is a 64-bit one (the 32-bit suite's),
-# else a new one of the test's own.
+# installation added. OLDER_MSI must not replace MSI, what the user made
+# before (files, folders, shortcuts, verbs, a PATH entry) stays as it was,
+# another folder than its own is refused, and its texts read the same under
+# the ANSI code page 1251. Each EARLIER_MSI, a package from before release
+# numbers (version 1.2.0.3), is replaced in place by MSI and does not
+# replace it. It runs no 32-bit code, so any 64-bit Wine runs it. "run"
+# installs MSI, runs the installed 32-bit stempix.exe through PATH from a
+# new console, through each shortcut and through each verb (by SHELL_VERB,
+# a 32-bit helper) on a real file, and removes it again: it needs a kernel
+# that runs 32-bit code. The prefix is WINEPREFIX where that is a 64-bit
+# one (the 32-bit suite's), else a new one of the test's own.
 set -euo pipefail
 mode=$1 msi=$2
 version=${msi##*stempix-} version=${version%-win32.msi}
@@ -216,6 +217,14 @@ package_code() { msiinfo suminfo "$1" | sed -n 's/^Revision number (UUID): //p';
 [ -n "$(package_code "$msi")" ] &&
   [ "$(package_code "$msi")" != "$(package_code "$other")" ] ||
   fail "another LIESMICH.txt, the same package code $(package_code "$msi")"
+# Its texts are read in its own code page, 1252, not in the system's ANSI
+# one (a database's code page 0); the summary's are ASCII, as wixl writes
+# them in UTF-8 under the summary's code page 1252.
+msiinfo export "$msi" _ForceCodepage | tr -d '\r' |
+  grep -qx '1252	_ForceCodepage' ||
+  fail "the database's code page is not 1252: $(msiinfo export "$msi" _ForceCodepage)"
+! msiinfo suminfo "$msi" | LC_ALL=C grep -q '[^[:print:][:space:]]' ||
+  fail "the summary's texts are not ASCII: $(msiinfo suminfo "$msi")"
 
 # A verb of the user's own for every file, which stays.
 wine64 reg add 'HKCU\Software\Classes\*\shell\mine\command' /ve /d 'mine.exe "%1"' \
@@ -292,6 +301,33 @@ rm -f "$exe" "$sendto/Datum anhängen.lnk"
 msiexec /x "$msi" || fail "removing a partly deleted installation failed (exit $?)"
 expect_removed "removal of a partly deleted installation"
 
+# Where the system's ANSI code page is not 1252, here Russian Windows' 1251,
+# the verbs and the Send To entries have the same names as anywhere else.
+# Wine takes the code page from the Unix locale, made here for the purpose.
+localedef -i ru_RU -f UTF-8 "$tmp/ru_RU.UTF-8" > "$tmp/localedef.log" 2>&1 ||
+  [ -f "$tmp/ru_RU.UTF-8/LC_CTYPE" ] ||
+  fail "cannot make the locale ru_RU.UTF-8: $(cat "$tmp/localedef.log")"
+in_1251() { env LOCPATH="$tmp" LC_ALL=ru_RU.UTF-8 /usr/lib/wine/wine64 "$@"; }
+# (Each Wine process notes its locale's code page there as it starts.)
+acp=$(in_1251 reg query 'HKLM\System\CurrentControlSet\Control\Nls\CodePage' \
+  /v ACP | tr -d '\r')
+[[ $acp =~ ACP\ +REG_SZ\ +1251 ]] || fail "Wine does not take code page 1251: $acp"
+in_1251 msiexec /i "$(winpath "$msi")" /qn ||
+  fail "the installation under code page 1251 failed (exit $?)"
+verbs=$(registry_values 'HKCU\Software\Classes\*\shell')
+for value in 'stempix.date|@|Datum anhängen' \
+  'stempix.datetime|@|Datum und Uhrzeit anhängen'; do
+  grep -qxF "$value" <<< "$verbs" ||
+    fail "code page 1251: no verb value $value in: $verbs"
+done
+for name in 'Datum anhängen' 'Datum und Uhrzeit anhängen'; do
+  [ -f "$sendto/$name.lnk" ] ||
+    fail "code page 1251: no Send To entry \"$name\", but: $(ls "$sendto")"
+done
+in_1251 msiexec /x "$(winpath "$msi")" /qn ||
+  fail "removal under code page 1251 failed (exit $?)"
+expect_removed "removal under code page 1251"
+
 # A later release replaces an earlier one in place, also a package from
 # before release numbers, whose product code came from its version alone:
 # the program (under the same file version), LIESMICH, the version value
@@ -365,13 +401,16 @@ expect_removed "removal after refused earlier versions"
 
 # What the user made before is the user's: the installation leaves it as it
 # was, beside what it adds, and its removal takes only what it added. Each
-# case: the user's thing (a folder ending in /, or a file and its content),
-# the user's PATH, a file that the installation still adds, and whether it
-# adds its PATH entry.
+# case: the user's thing (a folder ending in /, a file, or a registry key
+# under HKCU, and its content), the user's PATH, a file or registry key that
+# the installation still adds, and whether it adds its PATH entry.
 folder=$(winpath "$installed")
+classes='HKCU\Software\Classes\*\shell'
+default_value() { registry_values "$1" | sed -n 's/^|@|//p'; }
 while IFS='|' read -r case thing content path adds path_added; do
   note="the user's $case"
   case $thing in
+    HKCU*) wine64 reg add "$thing" /ve /d "$content" /f > /dev/null ;;
     */) mkdir -p "$thing" ;;
     ?*) mkdir -p "$(dirname "$thing")"; printf '%s' "$content" > "$thing" ;;
   esac
@@ -380,9 +419,16 @@ while IFS='|' read -r case thing content path adds path_added; do
   note_before
   wine64 msiexec /i "$(winpath "$msi")" /qn /l*v "$(winpath "$tmp/log")" ||
     fail "$note: the installation failed (exit $?)"
-  [ -z "$content" ] || [ "$(cat "$thing")" = "$content" ] ||
-    fail "$note: the installation replaced $thing"
-  [ -f "$adds" ] || fail "$note: the installation did not add $adds"
+  case $thing in
+    HKCU*) [ "$(default_value "$thing")" = "$content" ] ||
+      fail "$note: the installation replaced $thing: $(default_value "$thing")" ;;
+    *) [ -z "$content" ] || [ "$(cat "$thing")" = "$content" ] ||
+      fail "$note: the installation replaced $thing" ;;
+  esac
+  case $adds in
+    HKCU*) [ -n "$(default_value "$adds")" ] ;;
+    *) [ -f "$adds" ] ;;
+  esac || fail "$note: the installation did not add $adds"
   # The installation's log says what stays the user's, and only then.
   keeps=no says=no
   if [ -n "$thing" ] || [ "$path_added" = no ]; then keeps=yes; fi
@@ -395,13 +441,18 @@ while IFS='|' read -r case thing content path adds path_added; do
     fail "$note: PATH after installing: $(user_path)"
   msiexec /x "$msi" || fail "$note: removal failed (exit $?)"
   expect_removed "$note: removal"
-  [ -z "$thing" ] || rm -r "$thing"
+  case $thing in
+    HKCU*) wine64 reg delete "${thing%\\command}" /f > /dev/null ;;
+    ?*) rm -r "$thing" ;;
+  esac
   rm -rf "$programs"
 done <<EOF
 empty Programs folder|$programs/||C:\\mine|$exe|yes
 Send To entry|$sendto/Datum anhängen.lnk|mine|C:\\mine|$sendto/Datum und Uhrzeit anhängen.lnk|yes
 Send To entry with the time|$sendto/Datum und Uhrzeit anhängen.lnk|mine|C:\\mine|$sendto/Datum anhängen.lnk|yes
 notes|$installed/LIESMICH.txt|notes|C:\\mine|$exe|yes
+verb|$classes\\stempix.date\\command|"C:\\zip\\stempix.exe" "%1"|C:\\mine|$classes\\stempix.datetime\\command|yes
+verb with the time|$classes\\stempix.datetime\\command|"C:\\zip\\stempix.exe" "%1" /time|C:\\mine|$classes\\stempix.date\\command|yes
 PATH entry|||C:\\mine;$folder\\|$exe|no
 PATH entry, the first|||$folder\\;C:\\mine|$exe|no
 PATH entry without the closing backslash|||C:\\mine;$folder|$exe|no
@@ -425,6 +476,43 @@ msiexec /i "$msi" || status=$?
   fail "the user's own stempix.exe did not stop the installation (exit $status)"
 expect_removed "a refused installation"
 rm -r "$installed"
+
+# Another folder on msiexec's command line, where the user keeps a
+# stempix.exe and LIESMICH.txt of the user's own: the installation and the
+# removal refuse it, saying why in the log, and change nothing. The
+# package's own folder, given so, is no other one.
+tools=$WINEPREFIX/drive_c/tools/stempix
+mkdir -p "$tools"
+printf 'MZ mine' > "$tools/stempix.exe"
+printf 'notes' > "$tools/LIESMICH.txt"
+tools_listing() { (cd "$tools" && md5sum ./*); }
+tools_before=$(tools_listing)
+in_folder() {  # what, folder
+  wine64 msiexec "$1" "$(winpath "$msi")" /qn "INSTALLDIR=$2" \
+    /l*v "$(winpath "$tmp/log")"
+}
+refused_in_tools() {  # what
+  status=0
+  in_folder "$1" 'C:\tools\stempix\' || status=$?
+  [ "$status" = "$failed" ] ||
+    fail "msiexec $1 INSTALLDIR=C:\\tools\\stempix\\ did not stop (exit $status)"
+  grep -aqF 'INSTALLDIR=C:\tools\stempix\: stempix wird nur in ' "$tmp/log" ||
+    fail "msiexec $1 in another folder says: $(grep -a OTHER_FOLDER "$tmp/log")"
+  [ "$(tools_listing)" = "$tools_before" ] ||
+    fail "msiexec $1 in another folder changed it: $(tools_listing)"
+}
+note_before
+refused_in_tools /i
+expect_removed "a refused installation in another folder"
+in_folder /i "$folder" ||
+  fail "the installation in its own folder, given, failed (exit $?)"
+[ -f "$exe" ] || fail "the installation in its own folder, given, added no $exe"
+refused_in_tools /x
+[ -f "$exe" ] && [ -n "$(uninstall_entries)" ] ||
+  fail "a refused removal in another folder removed the installation"
+msiexec /x "$msi" || fail "removal failed (exit $?)"
+expect_removed "removal after a refused one in another folder"
+rm -r "$WINEPREFIX/drive_c/tools"
 
 done=yes
 echo "msi_test: the package installs, upgrades and removes cleanly"

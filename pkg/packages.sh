@@ -20,7 +20,8 @@ CROSS="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
 BUILT_WITH="$BUILD $CROSS g++-mingw-w64-i686 python3 dpkg-dev wixl msitools
   faketime apt-utils gnupg osslsigncode"
 RELEASE="$BUILT_WITH file git"
-# The tests. The file systems' suite's servers and mount helpers (samba,
+# The tests (locales: a Russian locale for the installer under code page
+# 1251). The file systems' suite's servers and mount helpers (samba,
 # nfs-kernel-server, rpcbind, cifs-utils) are not here: installed, they
 # would enable and start their services on this machine. vm/fs_test.sh has
 # Debian's packages unpacked into the emulated PC instead (vm/run -p).
@@ -29,7 +30,7 @@ TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   fuse3 fusefat dosfstools qemu-system-x86 busybox-static
   e2fsprogs xfsprogs btrfs-progs
   exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils
-  qemu-user-static debootstrap openssl"
+  qemu-user-static debootstrap openssl locales"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.
 FUZZ="$BUILD clang libclang-rt-14-dev"
