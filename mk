@@ -231,7 +231,7 @@ test_all() {
     # processors that gets less than two cores spins away much of what it
     # gets, as one processor waits for the other to run again. Three tests
     # at a time keep it busy while Wine's processes wait on each other.
-    on_host='msi|exe_file'
+    on_host='msi|exe_file|launcher_file'
     in_background win32 "$root/vm/run" -c 1 -C "$root" \
       env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh \
       -E "^($on_host|program_command_line)\$" -j 3

@@ -14,6 +14,11 @@ if(WIN32)
   add_test(NAME exe_file
            COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/pkg/check_exe.py
                    $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${STEMPIX_EXE_TEXTS})
+  # The context menu's launcher, a program of the Windows subsystem.
+  add_test(NAME launcher_file
+           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/pkg/check_exe.py
+                   --launcher $<TARGET_FILE:stempixw> ${STEMPIX_MACHINE}
+                   ${STEMPIX_EXE_TEXTS})
 endif()
 
 # The packages, built into temporary folders and checked there.
@@ -85,7 +90,7 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
             ${older_version}
     COMMAND ${CMAKE_COMMAND} -E echo earlier > ${CMAKE_BINARY_DIR}/earlier.txt
     ${earlier_commands}
-    DEPENDS stempix ${CMAKE_SOURCE_DIR}/pkg/msi.sh
+    DEPENDS stempix stempixw ${CMAKE_SOURCE_DIR}/pkg/msi.sh
             ${CMAKE_SOURCE_DIR}/pkg/earlier_msi.sh
             ${CMAKE_BINARY_DIR}/stempix.wxs ${CMAKE_BINARY_DIR}/msi.env
             ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/stempix.ico
@@ -119,13 +124,18 @@ if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
 endif()
 
 # A name that is a symbolic link: the links are made on the host, as Wine
-# makes none. And LIESMICH's batch file over a folder's files, run by cmd.
+# makes none. LIESMICH's batch file over a folder's files, run by cmd. And
+# the context menu's launcher.
 if(WIN32)
   add_test(NAME links COMMAND ${CMAKE_SOURCE_DIR}/pkg/links_test.sh
                               ${CMAKE_CROSSCOMPILING_EMULATOR}
                               $<TARGET_FILE:stempix>)
   add_test(NAME loop COMMAND ${CMAKE_SOURCE_DIR}/pkg/loop_test.sh
                              $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/LIESMICH.txt)
+  # The context menu's launcher, which runs the program beside it.
+  add_test(NAME launcher COMMAND ${CMAKE_SOURCE_DIR}/pkg/launcher_test.sh
+                                 ${CMAKE_CROSSCOMPILING_EMULATOR}
+                                 $<TARGET_FILE:stempixw>)
 endif()
 
 # GoogleTest: Debian's build for the host, its sources for a cross build.
@@ -152,7 +162,8 @@ set(STEMPIX_UNIT_TESTS
   src/time_zone_test.cc)
 if(WIN32)
   list(APPEND STEMPIX_UNIT_TESTS src/paths-win32_test.cc src/utf16-win32_test.cc
-                                 src/wow64-win32_test.cc)
+                                 src/wow64-win32_test.cc src/launcher-win32_test.cc
+                                 src/launcher-win32.cc)
 else()
   list(APPEND STEMPIX_UNIT_TESTS src/fs_kind-posix_test.cc
                                  src/no_replace-posix_test.cc src/os-posix_test.cc

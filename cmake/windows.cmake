@@ -21,6 +21,16 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/stempix.rc PROPERTIES
 target_sources(stempix PRIVATE ${CMAKE_BINARY_DIR}/stempix.rc)
 set(CMAKE_RC_FLAGS "${CMAKE_RC_FLAGS} --codepage=1252")
 
+# The context menu's launcher (src/stempixw-win32.cc): a program of the
+# Windows subsystem, with the same icon, version record and manifest, so
+# that its ANSI code page is stempix.exe's.
+add_executable(stempixw WIN32 src/stempixw-win32.cc src/launcher-win32.cc
+                              ${CMAKE_BINARY_DIR}/stempix.rc)
+target_include_directories(stempixw PRIVATE src)
+target_compile_options(stempixw PRIVATE -municode)
+target_link_options(stempixw PRIVATE -municode)
+target_link_libraries(stempixw PRIVATE user32)
+
 # The installer of the 32-bit program (pkg/msi.sh): its description with
 # the texts above, and the version.
 if(CMAKE_SIZEOF_VOID_P EQUAL 4)

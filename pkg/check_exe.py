@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Checks a built stempix.exe as a file: machine, subsystem, imports, version
-record, icon and manifest.
+record, icon and manifest; with --launcher, the context menu's launcher
+stempixw.exe, a program of the Windows subsystem that also shows messages.
 
-usage: check_exe.py stempix.exe i386|amd64 VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
+usage: check_exe.py [--launcher] EXE i386|amd64 VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
 
 The texts are the build's own (CMakeLists.txt), which CTest passes on.
 
@@ -17,6 +18,9 @@ import pefile
 MACHINES = {'i386': 0x014c, 'amd64': 0x8664}
 # DLLs that come with every Windows.
 SYSTEM_DLLS = {'kernel32.dll', 'msvcrt.dll'}
+# The launcher shows a failed run's message in a message box.
+LAUNCHER_DLLS = SYSTEM_DLLS | {'user32.dll'}
+SUBSYSTEMS = {2: 'windows', 3: 'console'}
 RT_ICON, RT_GROUP_ICON, RT_VERSION, RT_MANIFEST = 3, 14, 16, 24
 LANG_GERMAN = 0x0407
 # The version strings that stay empty; the others come from the command line.
@@ -106,16 +110,23 @@ def check_manifest(pe):
 
 
 def main():
-    if len(sys.argv) != 8 or sys.argv[2] not in MACHINES:
-        sys.exit(__doc__.strip().splitlines()[3])
-    path, machine, version = sys.argv[1:4]
+    args = sys.argv[1:]
+    launcher = args[:1] == ['--launcher']
+    if launcher:
+        args = args[1:]
+    if len(args) != 7 or args[1] not in MACHINES:
+        sys.exit(__doc__.strip().splitlines()[4])
+    path, machine, version = args[:3]
     texts = dict(zip(('ProductVersion', 'CompanyName', 'LegalCopyright',
-                      'FileDescription'), sys.argv[4:]))
+                      'FileDescription'), args[3:]))
     pe = pefile.PE(path)
     check(pe.FILE_HEADER.Machine == MACHINES[machine], f'machine {machine}')
-    check(pe.OPTIONAL_HEADER.Subsystem == 3, 'console subsystem')
+    subsystem = 'windows' if launcher else 'console'
+    check(SUBSYSTEMS.get(pe.OPTIONAL_HEADER.Subsystem) == subsystem,
+          f'{subsystem} subsystem')
     dlls = {i.dll.decode().lower() for i in pe.DIRECTORY_ENTRY_IMPORT}
-    check(dlls <= SYSTEM_DLLS, f'imports only system DLLs: {sorted(dlls)}')
+    allowed = LAUNCHER_DLLS if launcher else SYSTEM_DLLS
+    check(dlls <= allowed, f'imports only system DLLs: {sorted(dlls)}')
     check_version(pe, version, texts)
     check_icon(pe)
     check_manifest(pe)
@@ -123,8 +134,8 @@ def main():
         print(f'{path}: wrong: {failure}')
     if failures:
         sys.exit(1)
-    print(f'{path}: {machine}, console, {sorted(dlls)}, version record, icon '
-          'and manifest as they should be')
+    print(f'{path}: {machine}, {subsystem}, {sorted(dlls)}, version record, '
+          'icon and manifest as they should be')
 
 
 if __name__ == '__main__':

@@ -4,7 +4,8 @@
 #   pkg/msi.sh BUILD_DIR EXE LIESMICH OUT.msi [VERSION]
 #
 # BUILD_DIR holds msi.env (the release's version), stempix.wxs (the
-# package's description, with CMake's texts) and stempix.ico; VERSION
+# package's description, with CMake's texts), stempix.ico and stempixw.exe
+# (the context menu's launcher); VERSION
 # overrides the version, for the tests' older package. The package is
 # reproducible: its product and package codes come from its whole content,
 # and its dates, in the summary and in the cabinet, from SOURCE_DATE_EPOCH
@@ -23,7 +24,9 @@ trap 'rm -rf "$tmp"' EXIT
 cp "$exe" "$tmp/stempix.exe"
 cp "$liesmich" "$tmp/LIESMICH.txt"
 cp "$build/stempix.ico" "$tmp/stempix.ico"
-touch -d "@$epoch" "$tmp/stempix.exe" "$tmp/LIESMICH.txt" "$tmp/stempix.ico"
+cp "$build/stempixw.exe" "$tmp/stempixw.exe"
+touch -d "@$epoch" "$tmp/stempix.exe" "$tmp/LIESMICH.txt" "$tmp/stempix.ico" \
+  "$tmp/stempixw.exe"
 
 # The version is the package's ProductVersion, of which Windows Installer
 # compares three parts, each within its limits.
@@ -54,6 +57,7 @@ unset_code=00000000-0000-0000-0000-000000000000
   wixl -a x86 -D Version="$VERSION" -D SortableVersion="$sortable" \
   -D ProductCode="$unset_code" \
   -D PackageCode="$unset_code" -D Icon=stempix.ico -D Exe=stempix.exe \
+  -D Launcher=stempixw.exe \
   -D Liesmich=LIESMICH.txt -o stempix.msi "$build/stempix.wxs")
 # Nor does it keep the database's code page (it writes 0, which Windows
 # Installer reads as the system's ANSI code page), though it writes the texts
@@ -87,7 +91,7 @@ msiinfo export "$tmp/stempix.msi" Upgrade |
   > "$tmp/Upgrade.idt"
 msibuild "$tmp/stempix.msi" -i "$tmp/Upgrade.idt"
 msibuild "$tmp/stempix.msi" -q "UPDATE \`File\` SET \`Version\` = '$file_version'
-  WHERE \`File\` = 'stempix.exe'"
+  WHERE \`File\` = 'stempix.exe' OR \`File\` = 'stempixw.exe'"
 
 # What the user had before stays the user's. wixl has no file or folder
 # search, so the searches for what may be the user's are added here: each

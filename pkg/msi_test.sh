@@ -191,11 +191,13 @@ for row in "ProductVersion	$version" 'ARPPRODUCTICON	stempix.ico' \
   'Manufacturer	Die Autoren von stempix'; do
   grep -qxF "$row" <<< "$properties" || fail "no property row: $row"
 done
-# The program's file version, by which Windows Installer replaces a file
-# only with a newer one.
-msiinfo export "$msi" File | tr -d '\r' |
-  grep -q '^stempix\.exe	Program	stempix\.exe	[0-9]*	1\.2\.0\.3	' ||
-  fail "stempix.exe without its version: $(msiinfo export "$msi" File)"
+# The programs' file version, by which Windows Installer replaces a file
+# only with a newer one: stempix.exe and the verbs' launcher.
+for program in stempix stempixw; do
+  msiinfo export "$msi" File | tr -d '\r' |
+    grep -q "^$program\\.exe	Program	$program\\.exe	[0-9]*	1\\.2\\.0\\.3	" ||
+    fail "$program.exe without its version: $(msiinfo export "$msi" File)"
+done
 tables=$(for table in Environment Upgrade Shortcut Directory; do
   msiinfo export "$msi" "$table"; done | tr -d '\r')
 for row in 'UserPath	=-PATH	[~];[INSTALLDIR]	PathEntry' \
@@ -248,8 +250,10 @@ msiexec /i "$msi" || fail "a second installation failed (exit $?)"
 # The files, the same bytes as built.
 [ -f "$exe" ] || fail "no $exe"
 msiextract -C "$tmp/contents" "$msi" > /dev/null
-cmp -s "$exe" "$(find "$tmp/contents" -name stempix.exe)" ||
-  fail "the installed program is not the package's"
+for program in stempix stempixw; do
+  cmp -s "$installed/$program.exe" "$(find "$tmp/contents" -name "$program.exe")" ||
+    fail "the installed $program.exe is not the package's"
+done
 cmp -s "$installed/LIESMICH.txt" "$(find "$tmp/contents" -name LIESMICH.txt)" ||
   fail "LIESMICH.txt is not the new version's"
 
@@ -280,13 +284,14 @@ for shown in "$date_icon" "$time_icon"; do
 done
 
 # A verb for every file, for each of a selection in Explorer: its text, one
-# run per file, and the command with the file, as the Send To entries.
+# run per file, and the command with the file, as the Send To entries, but
+# through the launcher, which opens no console window.
 verbs=$(registry_values 'HKCU\Software\Classes\*\shell')
 for verb in 'stempix.date|Datum anhängen|' \
   'stempix.datetime|Datum und Uhrzeit anhängen| /time'; do
   IFS='|' read -r key text option <<< "$verb"
   for value in "$key|@|$text" "$key|MultiSelectModel|Player" \
-    "$key\\command|@|\"$(winpath "$exe")\" \"%1\"$option"; do
+    "$key\\command|@|\"$(winpath "$installed")\\stempixw.exe\" \"%1\"$option"; do
     grep -qxF "$value" <<< "$verbs" || fail "no verb value $value in: $verbs"
   done
 done
