@@ -111,6 +111,7 @@ folder='[LocalAppDataFolder]Programs\stempix'
 search FOUND_PROGRAMS '[LocalAppDataFolder]Programs'
 search FOUND_FOLDER "$folder"
 search FOUND_EXE "$folder" stempix.exe
+search FOUND_LAUNCHER "$folder" stempixw.exe
 search FOUND_LIESMICH "$folder" LIESMICH.txt
 search FOUND_SENDTO_DATE '[SendToFolder]' 'DATUMA~1.LNK|Datum anhängen.lnk'
 search FOUND_SENDTO_TIME '[SendToFolder]' \
@@ -190,6 +191,11 @@ das zip." \
 # A stempix.exe of the user's own (from the zip) stops the installation
 # (a launch condition in stempix.wxs).
 keep EXE '' 'ist nicht von dieser Installation.'
+# So does a stempixw.exe there that no installation of ours made: no
+# package before the context menu's launcher made one.
+set_property KeepLAUNCHER KEEP_LAUNCHER \
+  '[FOUND_LAUNCHER] ist nicht von dieser Installation.' \
+  'FOUND_LAUNCHER AND NOT OURS_LAUNCHER'
 # The user's PATH names the folder already: as the installation writes it,
 # with or without a closing backslash, by the variable, in any letters.
 # Windows Installer compares strings, not entries: each entry is matched

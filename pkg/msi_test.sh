@@ -470,17 +470,20 @@ wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ /d 'C:\mine' /f \
   > /dev/null
 
 # A program of the user's own where the installation puts its own (from the
-# zip): the installation refuses with a message and changes nothing.
-mkdir -p "$installed"
-printf 'MZ mine' > "$installed/stempix.exe"
-printf 'notes' > "$installed/LIESMICH.txt"
-note_before
-status=0
-msiexec /i "$msi" || status=$?
-[ "$status" = "$failed" ] ||
-  fail "the user's own stempix.exe did not stop the installation (exit $status)"
-expect_removed "a refused installation"
-rm -r "$installed"
+# zip), or the launcher's name: the installation refuses with a message and
+# changes nothing.
+for program in stempix stempixw; do
+  mkdir -p "$installed"
+  printf 'MZ mine' > "$installed/$program.exe"
+  printf 'notes' > "$installed/LIESMICH.txt"
+  note_before
+  status=0
+  msiexec /i "$msi" || status=$?
+  [ "$status" = "$failed" ] ||
+    fail "the user's own $program.exe did not stop the installation (exit $status)"
+  expect_removed "a refused installation, the user's $program.exe"
+  rm -r "$installed"
+done
 
 # Another folder on msiexec's command line, where the user keeps a
 # stempix.exe and LIESMICH.txt of the user's own: the installation and the
