@@ -139,7 +139,7 @@ cmp "$(find "$tmp/signed/zip" -name stempix.exe)" \
   fail "the signed installer's stempix.exe is not the signed zip's"
 cp "$packages/SHA256SUMS" "$packages/SHA256SUMS.asc" "$packages/apt/InRelease" \
   "$packages"/stempix-*-win32.msi "$(find "$tmp/signed/zip" -name stempix.exe)" \
-  "$tmp/signed/"
+  "$(find "$tmp/signed/msi" -name stempixw.exe)" "$tmp/signed/"
 cd "$tmp/signed"
 msi=$(echo stempix-*-win32.msi)
 # Each signature, as a user checks it: "good" as it is, "changed" with one
@@ -151,7 +151,7 @@ verify() {
     *) osslsigncode verify -CAfile "$keys/cert.pem" -in "$1" ;;
   esac
 }
-for file in SHA256SUMS InRelease "$msi" stempix.exe; do
+for file in SHA256SUMS InRelease "$msi" stempix.exe stempixw.exe; do
   verify "$file" > "$tmp/verify.log" 2>&1 ||
     { cat "$tmp/verify.log" >&2; fail "the signature of $file does not verify"; }
   cp "$file" "$file.good"

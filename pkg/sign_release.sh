@@ -3,8 +3,9 @@
 # keys given:
 #
 #   STEMPIX_SIGN_CERT=CERT.pem STEMPIX_SIGN_KEY=KEY.pem   Authenticode: the
-#       Windows program, in the zip and in the installer, and the installer
-#       itself (osslsigncode, no time-stamp server)
+#       Windows program, in the zip and in the installer, the context menu's
+#       launcher in the installer, and the installer itself (osslsigncode,
+#       no time-stamp server)
 #   STEMPIX_SIGN_GNUPGHOME=DIR   OpenPGP (a GnuPG home with one secret key):
 #       the apt repository's Release (InRelease, Release.gpg) and
 #       SHA256SUMS.asc, with the key's public half as apt/stempix.asc
@@ -57,8 +58,14 @@ with zipfile.ZipFile(source) as old, zipfile.ZipFile(target, 'w') as new:
         new.writestr(copy, data)
 PY
   mv "$tmp/signed.zip" "$zip"
-  # The installer of the signed program, then the installer signed.
-  "$root/pkg/msi.sh" build/win32-program "$tmp/stempix.exe" \
+  # The installer of the signed programs, then the installer signed: the
+  # build's folder as pkg/msi.sh reads it, with the launcher signed.
+  mkdir "$tmp/build"
+  for file in msi.env stempix.wxs stempix.ico; do
+    cp "build/win32-program/$file" "$tmp/build/"
+  done
+  authenticode build/win32-program/stempixw.exe "$tmp/build/stempixw.exe"
+  "$root/pkg/msi.sh" "$tmp/build" "$tmp/stempix.exe" \
     "$unpacked/LIESMICH.txt" "$tmp/unsigned.msi"
   authenticode "$tmp/unsigned.msi" "$tmp/signed.msi"
   mv "$tmp/signed.msi" "${zip%.zip}.msi"
