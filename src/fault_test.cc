@@ -389,49 +389,32 @@ TEST_F(FaultTest, TakingThePlaceholderBackNeverRemovesAnotherFile) {
                         {"a.txt", "mine"}, {dated.front(), "precious"}}));
 
   // Another program's file over the placeholder before the rename, which
-  // then fails: the file is put back under the new name, not removed.
-  Empty();
-  Write("a.txt", "mine");
-  Write("theirs", "precious");
-  const ProcessResult put_back =
-      RunProgramWhile({"a.txt"},
-                      Traced({kNoFlag, "linkat:error=EPERM:when=1",
-                              "renameat:delay_enter=500000:when=1"}),
-                      [&] {
-                        AwaitCall({"renameat("});
-                        fs::rename(Path("theirs"), Path(dated.front()));
-                        fs::remove(Path("a.txt"));
-                      });
-  EXPECT_EQ(put_back.exit_code, 2);
-  EXPECT_TRUE(
-      put_back.err.ends_with(": Datei oder Verzeichnis nicht gefunden\n"))
-      << put_back.err;
-  EXPECT_EQ(Tree(),
-            (std::map<std::string, std::string>{{dated.front(), "precious"}}));
-
-  // The same where nothing can be linked back: it stays aside, and the
-  // message names where, from the folder the run was started in.
-  Empty();
-  Write("sub/a.txt", "mine");
-  Write("theirs", "precious");
-  const ProcessResult aside = RunProgramWhile(
-      {"sub/a.txt"}, Traced(NoLinks({"renameat:delay_enter=500000:when=1"})),
-      [&] {
-        AwaitCall({"renameat("});
-        fs::rename(Path("theirs"), Path("sub/" + dated.front()));
-        fs::remove(Path("sub/a.txt"));
-      });
-  EXPECT_EQ(aside.exit_code, 2);
-  const std::map<std::string, std::string> tree = Tree();
-  ASSERT_EQ(tree.size(), 2u);
-  const std::string moved = std::prev(tree.end())->first;
-  EXPECT_TRUE(moved.starts_with("sub/.stempix-")) << moved;
-  EXPECT_EQ(tree.at(moved), "precious");
-  EXPECT_TRUE(
-      aside.err.ends_with("; was unterdessen den neuen Namen bekam, "
-                          "liegt nun unter '" +
-                          moved + "'\n"))
-      << aside.err;
+  // then fails: the new name leads to neither the file nor the placeholder.
+  // It may be the file moved by a rename done all the same (a soft NFS
+  // mount), or another program's: it stays, and the message names it.
+  for (const std::string folder : {"", "sub/"}) {
+    SCOPED_TRACE(folder);
+    Empty();
+    Write(folder + "a.txt", "mine");
+    Write("theirs", "precious");
+    const ProcessResult kept = RunProgramWhile(
+        {folder + "a.txt"},
+        Traced({kNoFlag, "linkat:error=EPERM:when=1",
+                "renameat:delay_enter=500000:when=1"}),
+        [&] {
+          AwaitCall({"renameat("});
+          fs::rename(Path("theirs"), Path(folder + dated.front()));
+          fs::remove(Path(folder + "a.txt"));
+        });
+    EXPECT_EQ(kept.exit_code, 2);
+    EXPECT_TRUE(kept.err.ends_with(": die Datei kann nun auch '" + folder +
+                                   dated.front() + "' heissen\n"))
+        << kept.err;
+    std::map<std::string, std::string> want = {
+        {folder + dated.front(), "precious"}};
+    if (!folder.empty()) want["sub"] = "<dir>";
+    EXPECT_EQ(Tree(), want);
+  }
 }
 
 TEST_F(FaultTest, ChecksThatFailOrFindThePlaceholderGoneSaySo) {
@@ -640,6 +623,189 @@ TEST_F(FaultTest, OfTwoRunsAtOnceOnlyOneDatesTheFile) {
   ASSERT_EQ(tree.size(), 1u);
   EXPECT_EQ(tree.begin()->first, FindStamped("f", ".txt", true));
   EXPECT_EQ(tree.begin()->second, "MINE");
+}
+
+// The link way's steps on the host's file system, counted as the program
+// asks them: statx of the old name (1), of the new name after the link (2),
+// of the private name after the move aside (3), of the new name in the
+// check before the removal (4); then of what a failed call leaves.
+TEST_F(FaultTest, AFailedQuestionAfterAFailedCallNeverHidesAName) {
+  const std::string dated = Dated("a", ".txt").front();
+  // The removal of the private name fails, and so does the question
+  // whether it is gone: it is named, as it may still be there.
+  Write("a.txt", "mine");
+  const ProcessResult kept = RunProgram(
+      {"a.txt"},
+      Traced({kNoFlag, "unlinkat:error=EIO:when=1", "statx:error=EIO:when=5"}));
+  EXPECT_EQ(kept.exit_code, 2) << kept.err;
+  std::map<std::string, std::string> tree = Tree();
+  ASSERT_EQ(tree.size(), 2u);
+  const std::string hidden = tree.begin()->first;
+  EXPECT_TRUE(hidden.starts_with(".stempix-")) << hidden;
+  EXPECT_NE(kept.err.find("'" + hidden + "'"), std::string::npos) << kept.err;
+
+  // The question whether the new name still leads to the file fails after
+  // the move aside: the file goes back, and the new name is taken back.
+  Empty();
+  Write("a.txt", "mine");
+  const ProcessResult unsure =
+      RunProgram({"a.txt"}, Traced({kNoFlag, "statx:error=EIO:when=4"}));
+  EXPECT_EQ(unsure.exit_code, 2);
+  EXPECT_TRUE(unsure.err.ends_with(": Ein-/Ausgabefehler\n")) << unsure.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
+
+  // The move aside fails, and the question whether the file still bears
+  // the old name fails while the new name is taken back: the new name
+  // stays, and the message names it.
+  Empty();
+  Write("a.txt", "mine");
+  const ProcessResult stuck = RunProgram(
+      {"a.txt"},
+      Traced({kNoFlag, "renameat:error=EIO:when=1", "statx:error=EIO:when=6"}));
+  EXPECT_EQ(stuck.exit_code, 2);
+  EXPECT_TRUE(stuck.err.ends_with("die Datei traegt nun auch den Namen '" +
+                                  dated + "': Ein-/Ausgabefehler\n"))
+      << stuck.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"},
+                                                        {dated, "mine"}}));
+}
+
+// A call that the server does although the client sees an error, as on a
+// soft NFS mount: the run is held in the call, which then fails, while the
+// test makes the same rename itself.
+TEST_F(FaultTest, AMoveAsideDoneDespiteItsErrorIsNotTakenForUndone) {
+  const std::string dated = Dated("a", ".txt").front();
+  // Moves what the held renameat names, as the server would.
+  const auto server_does_it = [&] {
+    AwaitCall({"renameat("});
+    std::ifstream log(log_);
+    for (std::string line; std::getline(log, line);) {
+      if (!line.starts_with("renameat(")) continue;
+      std::vector<std::string> names;
+      for (std::size_t at = line.find('"'); at != std::string::npos;) {
+        const std::size_t end = line.find('"', at + 1);
+        names.push_back(line.substr(at + 1, end - at - 1));
+        at = line.find('"', end + 1);
+      }
+      ASSERT_EQ(names.size(), 2u) << line;
+      fs::rename(Path(names[0]), Path(names[1]));
+      return;
+    }
+  };
+  // Answered ENOENT, as a request sent again is: the server is asked, and
+  // the run goes on.
+  Write("a.txt", "mine");
+  const ProcessResult resent = RunProgramWhile(
+      {"a.txt"},
+      Traced({kNoFlag, "renameat:error=ENOENT:delay_enter=500000:when=1"}),
+      server_does_it);
+  EXPECT_EQ(resent.exit_code, 0) << resent.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{dated, "mine"}}));
+
+  // Answered EIO, and the question whether it was done fails too: the
+  // run says that it cannot tell, and names both names the file bears.
+  Empty();
+  Write("a.txt", "mine");
+  const ProcessResult unknown = RunProgramWhile(
+      {"a.txt"},
+      Traced({kNoFlag, "renameat:error=EIO:delay_enter=500000:when=1",
+              "statx:error=EIO:when=3"}),
+      server_does_it);
+  EXPECT_EQ(unknown.exit_code, 2);
+  const std::map<std::string, std::string> tree = Tree();
+  ASSERT_EQ(tree.size(), 2u);
+  for (const auto& [name, content] : tree) {
+    EXPECT_EQ(content, "mine");
+    EXPECT_NE(unknown.err.find("'" + name + "'"), std::string::npos)
+        << unknown.err;
+  }
+  EXPECT_NE(unknown.err.find("liess sich nicht feststellen"), std::string::npos)
+      << unknown.err;
+}
+
+// The calls that change the folder, as the model of the rename
+// (model/rename.pml) has each way make them: the table both read.
+struct ModelStep {
+  std::string way, call, first, second;
+};
+const ModelStep kModelSteps[] = {
+#define STEP(way, call, first, second) {#way, #call, #first, #second},
+#include "../model/steps.h"
+#undef STEP
+};
+
+TEST_F(FaultTest, EachWayChangesTheFolderInTheModelsSteps) {
+  // What strace logs of a call that changes the folder and succeeds, as
+  // the table spells it: the call, and the names as roles.
+  const auto calls_in_log = [&](const std::string& dated) {
+    std::vector<std::string> calls;
+    std::map<std::string, std::string> roles = {
+        {"a.txt", "OLD"}, {"a.d", "OLD"}, {dated, "NEW"}};
+    std::ifstream log(log_);
+    for (std::string line; std::getline(log, line);) {
+      const std::size_t open = line.find('(');
+      const std::size_t close = line.rfind(')');
+      if (open == std::string::npos || close == std::string::npos) continue;
+      const std::size_t result = line.find_first_not_of(' ', close + 1);
+      if (result == std::string::npos || line.compare(result, 2, "= ") != 0 ||
+          line.compare(result, 3, "= -") == 0)
+        continue;
+      const std::string name = line.substr(0, open);
+      std::string call;
+      if (name == "renameat2")
+        call = "RENAME2";
+      else if (name == "linkat")
+        call = "LINK";
+      else if (name == "renameat")
+        call = "RENAME";
+      else if (name == "unlinkat")
+        call = "UNLINK";
+      else if (name == "openat" && line.find("O_EXCL") != std::string::npos)
+        call = "CREATE";
+      else
+        continue;
+      std::vector<std::string> names;
+      for (std::size_t at = line.find('"'); at != std::string::npos;) {
+        const std::size_t end = line.find('"', at + 1);
+        const std::string quoted = line.substr(at + 1, end - at - 1);
+        if (!roles.contains(quoted))
+          roles[quoted] = quoted.starts_with(".stempix-") ? "ASIDE" : quoted;
+        names.push_back(roles[quoted]);
+        at = line.find('"', end + 1);
+      }
+      names.resize(2, "NONE");
+      calls.push_back(call + " " + names[0] + " " + names[1]);
+    }
+    return calls;
+  };
+  const struct {
+    const char* way;
+    const char* name;
+    std::vector<std::string> faults;
+  } ways[] = {
+      {"LOCAL", "a.txt", {}},
+      {"LINK", "a.txt", {kNoFlag}},
+      {"PLACEHOLDER", "a.txt", {kNoFlag, kNoLinks}},
+      {"DIRECTORY", "a.d", {kNoFlag}},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    Empty();
+    const std::string name = way.name;
+    if (name == "a.d")
+      Write("a.d/inside", "mine");
+    else
+      Write(name, "mine");
+    ASSERT_EQ(RunProgram({name}, Traced(way.faults)).exit_code, 0);
+    const std::string dated =
+        name == "a.d" ? FindStamped("a", ".d") : FindStamped("a", ".txt");
+    std::vector<std::string> model;
+    for (const ModelStep& step : kModelSteps)
+      if (step.way == way.way)
+        model.push_back(step.call + " " + step.first + " " + step.second);
+    EXPECT_FALSE(model.empty());
+    EXPECT_EQ(calls_in_log(dated), model);
+  }
 }
 
 TEST_F(FaultTest, ALinkToADirectoryNamedAsADirectoryIsNoDirectory) {

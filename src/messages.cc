@@ -141,6 +141,16 @@ std::string RenameFailure(std::string_view from, std::string_view to,
     case Leftover::kSecondName:
       message +=
           "; die Datei traegt nun auch den Namen " + left_at + ": " + why;
+      if (!result.also_at.empty())
+        message += "; und den versteckten Namen " + Quoted(result.also_at) +
+                   ", der entfernt werden kann";
+      break;
+    case Leftover::kUncertain:
+      message += "; ob der Schritt geschah, liess sich nicht feststellen (" +
+                 why + "): die Datei kann nun auch " + left_at +
+                 (result.also_at.empty() ? std::string()
+                                         : " oder " + Quoted(result.also_at)) +
+                 " heissen";
       break;
     case Leftover::kTheirsOfNew:
       message +=

@@ -60,6 +60,16 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          failed +
              "die Datei traegt nun auch den Namen 'a-20261215.txt': "
              "wird gerade benutzt");
+  expect({io, Leftover::kSecondName, busy, "a-20261215.txt", ".stempix-7"},
+         failed +
+             "die Datei traegt nun auch den Namen 'a-20261215.txt': "
+             "wird gerade benutzt; und den versteckten Namen "
+             "'.stempix-7', der entfernt werden kann");
+  expect({io, Leftover::kUncertain, io, "a-20261215.txt", ".stempix-8"},
+         failed +
+             "ob der Schritt geschah, liess sich nicht feststellen "
+             "(Ein-/Ausgabefehler): die Datei kann nun auch "
+             "'a-20261215.txt' oder '.stempix-8' heissen");
   expect({io, Leftover::kFileAside, busy, "d/.stempix-5"},
          failed +
              "die Datei selbst liegt nun unter 'd/.stempix-5': wird "

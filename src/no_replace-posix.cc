@@ -94,11 +94,28 @@ Answer Ask(const Folder& at, const std::string& name) {
 // last knew; where it did, the client looks each name up on the server
 // again before it answers for it, so that what another client did to a
 // name is seen by the next Ask.
-void Refresh(const Folder& at) {
-  if (at.kind != FolderKind::kNfs) return;
+OsStatus Refresh(const Folder& at) {
+  if (at.kind != FolderKind::kNfs) return kOk;
   struct statx x;
-  statx(at.fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
-        STATX_CTIME | STATX_SIZE, &x);
+  if (statx(at.fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
+            STATX_CTIME | STATX_SIZE, &x) != 0)
+    return LastError();
+  return kOk;
+}
+
+// Ask after Refresh. Where the refresh fails, the client may answer from
+// what it knew before: that answer is not taken, and the question counts as
+// failed.
+Answer AskFresh(const Folder& at, const std::string& name) {
+  const OsStatus refreshed = Refresh(at);
+  if (refreshed.error != OsError::kNone) return {refreshed, std::nullopt};
+  return Ask(at, name);
+}
+
+// True when the answer says that nothing bears the name; a failed question
+// says nothing.
+bool Absent(const Answer& answer) {
+  return !answer.entry && answer.status.error == OsError::kNotFound;
 }
 
 // What |aside|, a private name that this run has just given an entry by a
@@ -139,16 +156,21 @@ int Retried(Call call) {
   return result;
 }
 
+// What TakeAway's check says of the entry that it moved aside.
+enum class Verdict { kOurs, kNotOurs, kUnknown };
+
 // Takes |name| in |at| away if it is still the entry that |ours|
 // recognises. The name is first moved aside under |moved|, a private name
 // worked out before the run changed anything, all at once on the server:
 // what bore the name at that instant now bears only the private name, which
 // no other program uses, so the check that follows and the removal look at
-// one and the same entry. What is not ours goes back under |name| by a hard
-// link, which never replaces what came meanwhile, or, where that cannot be
-// done, stays aside. A call that failed may still have been done (a soft
-// NFS mount gives up waiting for a server that did it): the server is asked
-// before the failure counts.
+// one and the same entry. What is not ours, or what the check could not
+// tell, goes back under |name| by a hard link, which never replaces what
+// came meanwhile, or, where that cannot be done, stays aside. A call that
+// failed may still have been done (a soft NFS mount gives up waiting for a
+// server that did it, and a request sent again is answered ENOENT or
+// EEXIST): the server is asked before the failure counts, and where that
+// question fails too, the outcome is kUnknown.
 template <typename Ours>
 Removal TakeAway(const Folder& at, const std::string& name,
                  const std::string& moved, const std::string& aside,
@@ -156,38 +178,55 @@ Removal TakeAway(const Folder& at, const std::string& name,
   if (Retried([&] {
         return renameat(at.fd, name.c_str(), at.fd, moved.c_str());
       }) != 0) {
-    if (errno == ENOENT) return {Removal::kGone};
+    const int code = errno;
     const OsStatus failed = LastError();
-    Refresh(at);
-    if (!Ask(at, moved).entry)
+    const Answer done = AskFresh(at, moved);
+    if (!done.entry) {
+      if (!Absent(done))
+        return {Removal::kUnknown, done.status, std::nullopt, aside};
+      if (code == ENOENT) return {Removal::kGone};
       return {Removal::kStuck, failed, Ask(at, name).entry};
+    }
   }
   OsStatus probe_left = kOk;
   const Answer there = AskMoved(at, moved, probe_left);
   // Gone from under the private name: another program has moved it on.
-  if (!there.entry && there.status.error == OsError::kNotFound)
+  if (Absent(there))
     return {Removal::kMovedAway, probe_left, std::nullopt,
             probe_left.error == OsError::kNone ? std::string() : aside};
-  if (there.entry && ours(*there.entry)) {
+  // Unknown, it stays aside: a hard link goes by the file this machine
+  // believes to be there, which may be another.
+  if (!there.entry) return {Removal::kAside, there.status, std::nullopt, aside};
+  OsStatus unsure = kOk;
+  const Verdict verdict = ours(*there.entry, unsure);
+  if (verdict == Verdict::kOurs) {
     if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0) {
       const OsStatus failed = LastError();
-      Refresh(at);
-      if (Ask(at, moved).entry)
+      if (!Absent(AskFresh(at, moved)))
         return {Removal::kKept, failed, there.entry, aside};
     }
     return {Removal::kRemoved, kOk, there.entry, aside};
   }
-  // Unknown, it stays aside: a hard link goes by the file this machine
-  // believes to be there, which may be another.
-  if (!there.entry) return {Removal::kAside, there.status, std::nullopt, aside};
   if (Retried([&] {
         return linkat(at.fd, moved.c_str(), at.fd, name.c_str(), 0);
-      }) == 0) {
-    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0)
-      return {Removal::kPutBackTwice, LastError(), there.entry, aside};
-    return {Removal::kPutBack, kOk, there.entry};
+      }) != 0) {
+    const OsStatus failed = LastError();
+    const Answer back = AskFresh(at, name);
+    if (!back.entry && !Absent(back))
+      return {Removal::kUnknown, back.status, there.entry, aside};
+    if (!back.entry || !SameEntry(*back.entry, *there.entry))
+      return {Removal::kAside, failed, there.entry, aside};
   }
-  return {Removal::kAside, LastError(), there.entry, aside};
+  if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0) {
+    const OsStatus failed = LastError();
+    if (!Absent(AskFresh(at, moved)))
+      return {Removal::kPutBackTwice, failed, there.entry, aside};
+  }
+  // Back under the name: not ours, or, where the check could not tell, the
+  // name stays as though it could not be moved.
+  if (verdict == Verdict::kUnknown)
+    return {Removal::kStuck, unsure, there.entry};
+  return {Removal::kPutBack, kOk, there.entry};
 }
 
 // True when the name at |aside|, which the file |linked| had besides |to|,
@@ -213,7 +252,7 @@ bool NameWent(const Folder& at, const Removal& removed, const Entry& linked,
       file.entry->links + 1 == before)
     return true;
   if (at.kind == FolderKind::kNfs) return false;
-  return !Ask(at, removed.aside.substr(at.path.size())).entry;
+  return Absent(Ask(at, removed.aside.substr(at.path.size())));
 }
 
 // True for the errors by which a file system says that it keeps no hard
@@ -229,9 +268,8 @@ bool LinksRefused(int code, FolderKind kind) {
 // lose, and file systems that refuse a rename onto an existing directory
 // (FAT) rename it all the same.
 RenameResult RenameDirectory(const Folder& at, const std::string& from,
-                             const std::string& to) {
-  Refresh(at);
-  const Answer before = Ask(at, to);
+                             const std::string& to, const Entry& source) {
+  const Answer before = AskFresh(at, to);
   if (before.entry) return {FromErrno(EEXIST)};
   if (before.status.error != OsError::kNotFound) return {before.status};
   if (renameat(at.fd, from.c_str(), at.fd, to.c_str()) == 0) return {kOk};
@@ -240,9 +278,16 @@ RenameResult RenameDirectory(const Folder& at, const std::string& from,
   // a trailing slash, is no directory). A directory named without one can
   // only meet a file under the new name, which a stacked file system's
   // cache may not show yet.
+  // A rename that failed may have been done all the same (a soft NFS
+  // mount): the directory then bears the new name; where the question
+  // fails too, the message names the new name.
   const int code = errno;
-  Refresh(at);
-  if (Ask(at, to).entry || (code == ENOTDIR && !from.ends_with('/')))
+  const Answer after = AskFresh(at, to);
+  if (after.entry && SameEntry(*after.entry, source)) return {kOk};
+  if (!after.entry && !Absent(after))
+    return {RenameError(code), Leftover::kUncertain, after.status,
+            PathOf(at, to)};
+  if (after.entry || (code == ENOTDIR && !from.ends_with('/')))
     return {FromErrno(EEXIST)};
   return {RenameError(code)};
 }
@@ -268,6 +313,48 @@ Names NamesFor(const Folder& at, const std::string& from,
   return names;
 }
 
+// Whether |file| bears a name in |at| other than |but| and the private
+// names: a read of the whole folder, made only where the old name went by
+// another's hand while the run worked. A question that fails leaves it
+// unknown, with |unsure| saying why.
+Verdict BearsAnotherName(const Folder& at, const Entry& file,
+                         const std::string& but, OsStatus& unsure) {
+  const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    unsure = LastError();
+    return Verdict::kUnknown;
+  }
+  DIR* const listing = fdopendir(fd);
+  if (listing == nullptr) {
+    unsure = LastError();
+    close(fd);
+    return Verdict::kUnknown;
+  }
+  Verdict verdict = Verdict::kNotOurs;
+  errno = 0;
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || name == but || IsPrivateName(name))
+      continue;
+    const Answer there = Ask(at, entry->d_name);
+    if (there.entry && SameEntry(*there.entry, file)) {
+      verdict = Verdict::kOurs;
+      break;
+    }
+    if (!there.entry && !Absent(there)) {
+      unsure = there.status;
+      verdict = Verdict::kUnknown;
+    }
+    errno = 0;
+  }
+  if (verdict == Verdict::kNotOurs && errno != 0) {
+    unsure = LastError();
+    verdict = Verdict::kUnknown;
+  }
+  closedir(listing);
+  return verdict;
+}
+
 // Anything but a directory is first linked under the new name. The server
 // itself refuses a hard link onto a name that exists, on NFS and SMB as on
 // local file systems, so nothing is ever replaced. Then the old name is
@@ -277,20 +364,25 @@ Names NamesFor(const Folder& at, const std::string& from,
 // file's link count before the run. Nothing when the file system keeps no
 // hard links.
 std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
-                                         nlink_t links_before) {
+                                         const Entry& source) {
   if (linkat(at.fd, n.from.c_str(), at.fd, n.to.c_str(), 0) != 0) {
     const int code = errno;
     if (LinksRefused(code, at.kind)) return std::nullopt;
     if (code == EINTR && TerminationsDeferred::Terminated())
       return RenameResult{{OsError::kTerminated, 0}};
-    if (code == EEXIST) return RenameResult{FromErrno(code)};
+    // A request sent again after a link that was made gets EEXIST, never
+    // ENOENT: that is the server's own refusal.
+    if (code == EEXIST || code == ENOENT) return RenameResult{FromErrno(code)};
     // A link that failed may have been made all the same: a soft NFS
-    // mount gives up waiting for a server that made it.
-    Refresh(at);
-    const Answer made = Ask(at, n.to);
-    const Answer old = Ask(at, n.from);
-    if (!made.entry || !old.entry || !SameEntry(*made.entry, *old.entry))
-      return RenameResult{FromErrno(code)};
+    // mount gives up waiting for a server that made it. Made, the new
+    // name leads to the file; where the question fails too, the message
+    // names the new name.
+    const Answer made = AskFresh(at, n.to);
+    if (!made.entry && !Absent(made))
+      return RenameResult{RenameError(code), Leftover::kUncertain, made.status,
+                          n.new_path};
+    if (!made.entry || !SameEntry(*made.entry, source))
+      return RenameResult{RenameError(code)};
   }
   // The file now bears both names; a termination waits until it bears one.
   // The client's own answer for the name it has just linked is the file
@@ -301,17 +393,23 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
                         n.new_path};
   // One name goes only while the file still bears the other: another
   // program may take that from it meanwhile, and other hard links may come
-  // and go.
+  // and go. A question that fails leaves it to the caller.
   const auto still_bearing = [&](const std::string& other) {
-    return [&at, &linked, other](const Entry& now) {
-      if (!SameEntry(now, *linked.entry)) return false;
-      Refresh(at);
-      const Answer there = Ask(at, other);
-      return there.entry && SameEntry(*there.entry, *linked.entry);
+    return [&at, &linked, other](const Entry& now, OsStatus& unsure) {
+      if (!SameEntry(now, *linked.entry)) return Verdict::kNotOurs;
+      const Answer there = AskFresh(at, other);
+      if (there.entry && SameEntry(*there.entry, *linked.entry))
+        return Verdict::kOurs;
+      if (there.entry || Absent(there)) return Verdict::kNotOurs;
+      unsure = there.status;
+      return Verdict::kUnknown;
     };
   };
   Removal old_name =
       TakeAway(at, n.from, n.old_aside, n.old_aside_path, still_bearing(n.to));
+  if (old_name.how == Removal::kUnknown)
+    return RenameResult{old_name.why, Leftover::kUncertain, old_name.why,
+                        n.new_path, old_name.aside};
   if (old_name.how == Removal::kRemoved &&
       !NameWent(at, old_name, *linked.entry, n.to)) {
     if (at.kind == FolderKind::kNfs)
@@ -323,14 +421,29 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
     // The old name went by another's hand. Unless the file now bears no
     // more names than before the run, another run or program has given it
     // one meanwhile: it is renamed, and the new name goes again, while the
-    // file still bears another.
+    // file still bears another name that is no private one: another run's
+    // private name may go as this one's does.
     const Answer now = Ask(at, n.to);
+    if (!now.entry && !Absent(now))
+      return RenameResult{now.status, Leftover::kUncertain, now.status,
+                          n.new_path};
     if (!now.entry || !SameEntry(*now.entry, *linked.entry) ||
-        now.entry->links > links_before) {
-      const Removal undone = TakeAway(
-          at, n.to, n.new_aside, n.new_aside_path, [&](const Entry& there) {
-            return SameEntry(there, *linked.entry) && there.links >= 2;
-          });
+        now.entry->links > source.links) {
+      const Removal undone =
+          TakeAway(at, n.to, n.new_aside, n.new_aside_path,
+                   [&](const Entry& there, OsStatus& unsure) {
+                     if (!SameEntry(there, *linked.entry))
+                       return Verdict::kNotOurs;
+                     return BearsAnotherName(at, there, n.to, unsure);
+                   });
+      // The file itself is back: it bears the new name and no other.
+      if (undone.how == Removal::kPutBack &&
+          SameEntry(*undone.what, *linked.entry))
+        return RenameResult{kOk};
+      if (undone.how == Removal::kPutBackTwice &&
+          SameEntry(*undone.what, *linked.entry))
+        return RenameResult{kOk, Leftover::kSecondName, undone.why,
+                            undone.aside};
       RenameResult result = AfterNewNameTakenBack(
           undone, *linked.entry, {OsError::kRenamedMeanwhile, 0}, n.new_path);
       if (result.left == Leftover::kNone && !old_name.aside.empty())
@@ -383,7 +496,16 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   const int fd =
       openat(at.fd, n.to.c_str(),
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
-  if (fd < 0) return {LastError()};
+  if (fd < 0) {
+    // An exclusive create that failed may have been done all the same (a
+    // soft NFS mount): whatever bears the name now is named.
+    const int code = errno;
+    if (code == EEXIST || code == EINTR) return {FromErrno(code)};
+    const Answer there = AskFresh(at, n.to);
+    if (Absent(there)) return {FromErrno(code)};
+    return {FromErrno(code), Leftover::kUncertain,
+            there.entry ? FromErrno(code) : there.status, n.new_path};
+  }
   struct stat made;
   const bool known = fstat(fd, &made) == 0;
   const OsStatus unknown = known ? kOk : LastError();
@@ -398,9 +520,12 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
     // Moved aside, it would have a number of its own, and then it could not
     // be told from another's: it stays where it is.
     if (!numbers_last) return {failed, Leftover::kUnconfirmed, kOk, n.new_path};
-    const Removal back = TakeAway(
-        at, n.to, n.new_aside, n.new_aside_path,
-        [&](const Entry& now) { return StillOurPlaceholder(now, reserved); });
+    const Removal back = TakeAway(at, n.to, n.new_aside, n.new_aside_path,
+                                  [&](const Entry& now, OsStatus&) {
+                                    return StillOurPlaceholder(now, reserved)
+                                               ? Verdict::kOurs
+                                               : Verdict::kNotOurs;
+                                  });
     return AfterPlaceholderTakenBack(back, reserved, failed, n.new_path);
   };
   if (TerminationsDeferred::Terminated())
@@ -409,8 +534,7 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   // Still there, still ours, still empty, as the server says: only then
   // may the rename replace it. Replaced or written into means that the name
   // is taken, and what took it stays, and so does the old name.
-  Refresh(at);
-  const Answer now = Ask(at, n.to);
+  const Answer now = AskFresh(at, n.to);
   if (!now.entry) {
     if (now.status.error == OsError::kNotFound)
       return {{OsError::kReservationLost, 0}};
@@ -426,10 +550,15 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   // A rename that failed may have been done all the same: a soft NFS mount
   // gives up waiting for a server that did it. Where numbers last, the new
   // name then leads to the file.
+  // Where the question fails too, or the name leads to neither the file
+  // nor the placeholder, the message names the new name.
   if (numbers_last) {
-    Refresh(at);
-    const Answer there = Ask(at, n.to);
+    const Answer there = AskFresh(at, n.to);
     if (there.entry && SameEntry(*there.entry, source)) return {kOk};
+    if ((!there.entry && !Absent(there)) ||
+        (there.entry && !SameEntry(*there.entry, reserved)))
+      return {RenameError(code), Leftover::kUncertain,
+              there.entry ? RenameError(code) : there.status, n.new_path};
   }
   return take_back(RenameError(code));
 }
@@ -441,29 +570,45 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
 // read of the whole folder. (A placeholder that a run ended by force left
 // under another dated name is not looked for: that would cost every run on
 // the placeholder way such a read, which the server answers with the
-// attributes of every entry.)
-std::string EarlierDatedName(const Folder& at, const std::string& from,
-                             const std::string& to, const Entry& file) {
-  if (file.links < 2 || S_ISDIR(file.mode)) return "";
+// attributes of every entry.) Its path goes to |earlier|; the answer's
+// status says why the folder could not be read through.
+Answer EarlierDatedName(const Folder& at, const std::string& from,
+                        const std::string& to, const Entry& file,
+                        std::string& earlier) {
+  if (file.links < 2 || S_ISDIR(file.mode)) return {kOk, std::nullopt};
   const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return "";
+  if (fd < 0) return {LastError(), std::nullopt};
   DIR* const listing = fdopendir(fd);
   if (listing == nullptr) {
+    const OsStatus failed = LastError();
     close(fd);
-    return "";
+    return {failed, std::nullopt};
   }
   const NameParts parts = SplitName(from, kPosixNameRules);
-  std::string found;
+  Answer found{kOk, std::nullopt};
+  std::string name;
+  errno = 0;
   while (const struct dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == to || !IsDatedFormOf(name, parts)) continue;
-    const Answer there = Ask(at, entry->d_name);
-    if (there.entry && SameEntry(*there.entry, file)) {
-      found = PathOf(at, entry->d_name);
-      break;
+    const std::string_view dated = entry->d_name;
+    if (dated != to && IsDatedFormOf(dated, parts)) {
+      const Answer there = Ask(at, entry->d_name);
+      if (there.entry && SameEntry(*there.entry, file)) {
+        found = there;
+        name = PathOf(at, entry->d_name);
+        break;
+      }
+      if (!there.entry && !Absent(there)) {
+        found.status = there.status;
+        break;
+      }
     }
+    errno = 0;
   }
+  if (!found.entry && found.status.error == OsError::kNone && errno != 0)
+    found.status = LastError();
   closedir(listing);
+  if (found.entry) found.status = {OsError::kNone, 0};
+  earlier = name;
   return found;
 }
 
@@ -472,19 +617,23 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
                                 const std::string& to) {
   const Answer source = Ask(at, from);
   if (!source.entry) return {source.status};
-  if (S_ISDIR(source.entry->mode)) return RenameDirectory(at, from, to);
+  if (S_ISDIR(source.entry->mode))
+    return RenameDirectory(at, from, to, *source.entry);
   // Another run's placeholder is not a file to stamp.
   if (IsPlaceholder(source.entry->mode, source.entry->size))
     return {{OsError::kPlaceholder, 0}};
-  const std::string earlier = EarlierDatedName(at, from, to, *source.entry);
-  if (!earlier.empty())
+  // Where that cannot be learnt, nothing is changed: a second dated name
+  // would go untold.
+  std::string earlier;
+  const Answer dated = EarlierDatedName(at, from, to, *source.entry, earlier);
+  if (dated.entry)
     return {{OsError::kAlreadyDated, 0}, Leftover::kEarlierName, kOk, earlier};
+  if (dated.status.error != OsError::kNone) return {dated.status};
 
   const Names names = NamesFor(at, from, to);
   const TerminationsDeferred terminations;
   std::optional<RenameResult> result;
-  if (TellsFilesApart(at.kind))
-    result = RenameByLink(at, names, source.entry->links);
+  if (TellsFilesApart(at.kind)) result = RenameByLink(at, names, *source.entry);
   if (!result) result = RenameOntoPlaceholder(at, names, *source.entry);
   // Once renamed, the run has done what it was asked: a termination that
   // came meanwhile is too late to stop it.
@@ -533,6 +682,7 @@ std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
       return RenameResult{kOk, Leftover::kSecondName, old_name.why,
                           old_name.aside};
     case Removal::kStuck:
+    case Removal::kUnknown:  // told by the caller, who knows the new name
       break;
   }
   return std::nullopt;
@@ -541,20 +691,26 @@ std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
 RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
                                    const OsStatus& stuck,
                                    const std::string& new_path) {
+  const bool file = undone.what && SameEntry(*undone.what, linked);
   switch (undone.how) {
     case Removal::kRemoved:
     case Removal::kGone:
-    case Removal::kPutBack:  // not the file any more: another's, kept
+      return {stuck};
+    case Removal::kPutBack:
+      // The file itself, put back as it no longer bears the old name; else
+      // another's, kept.
+      if (file) return {stuck, Leftover::kSecondName, kOk, new_path};
       return {stuck};
     case Removal::kMovedAway:
       if (undone.aside.empty()) return {stuck};
       return {stuck, Leftover::kEmptyFile, undone.why, undone.aside};
     case Removal::kPutBackTwice:
-      return {stuck,
-              undone.what && SameEntry(*undone.what, linked)
-                  ? Leftover::kSecondName
-                  : Leftover::kTheirsOfNewTwice,
-              undone.why, undone.aside};
+      if (file)
+        return {stuck, Leftover::kSecondName, undone.why, new_path,
+                undone.aside};
+      return {stuck, Leftover::kTheirsOfNewTwice, undone.why, undone.aside};
+    case Removal::kUnknown:
+      return {stuck, Leftover::kUncertain, undone.why, new_path, undone.aside};
     case Removal::kAside:
       if (undone.what && !SameEntry(*undone.what, linked))
         return {stuck, Leftover::kTheirsOfNew, kOk, undone.aside};
@@ -592,6 +748,8 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
               back.why, new_path};
     case Removal::kKept:
       return {failed, Leftover::kPlaceholder, back.why, back.aside};
+    case Removal::kUnknown:
+      return {failed, Leftover::kUncertain, back.why, new_path, back.aside};
   }
   return {failed};
 }
@@ -603,10 +761,17 @@ Fd HoldFolder(const std::string& folder) {
                  O_PATH | O_DIRECTORY | O_CLOEXEC));
 }
 
-// True when |a| and |b| in |at| lead to one and the same file.
-bool SameFile(const Folder& at, const std::string& a, const std::string& b) {
+// Whether |a| and |b| in |at| lead to one and the same file; nothing where
+// a question failed, with |why| saying why.
+std::optional<bool> SameFile(const Folder& at, const std::string& a,
+                             const std::string& b, OsStatus& why) {
   const Answer one = Ask(at, a);
   const Answer other = Ask(at, b);
+  for (const Answer* answer : {&one, &other})
+    if (!answer->entry && !Absent(*answer)) {
+      why = answer->status;
+      return std::nullopt;
+    }
   return one.entry && other.entry && SameEntry(*one.entry, *other.entry);
 }
 
@@ -647,7 +812,15 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   // ended by force after linking the file under its new name leaves. Or
   // another run's placeholder, which such a run leaves too.
   struct stat there;
-  if (SameFile(at, from_entry, to_entry))
+  OsStatus why = kOk;
+  const std::optional<bool> same = SameFile(at, from_entry, to_entry, why);
+  if (!same) {
+    // Whether the new name is the file's own second name cannot be
+    // learnt: the message names it.
+    result.left = Leftover::kUncertain;
+    result.why_left = why;
+    result.left_at = to;
+  } else if (*same)
     result.status.error = OsError::kSameFile;
   else if (fstatat(at.fd, to_entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
            IsPlaceholder(there.st_mode, there.st_size))

@@ -75,6 +75,8 @@ struct Removal {
     kAside,         // not ours, or not known: it lies at |aside|
     kStuck,         // it could not be moved: it still bears the name
     kKept,          // ours, but it could not be removed: it lies at |aside|
+    kUnknown,       // a call failed and so did the question whether it was
+                    // done: it bears the name or |aside|, or both
   } how;
   OsStatus why = kOk;              // why it is not gone
   std::optional<Entry> what = {};  // what it was, as the server said

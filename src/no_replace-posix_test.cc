@@ -127,9 +127,32 @@ TEST(NoReplaceTest, AfterTheNewNameWasTakenBackFromTheLinkedFile) {
        OsError::kIoError,
        Leftover::kTheirsOfNewTwice,
        "d/.stempix-4"},
+      // The file itself goes back under the new name where it no longer
+      // bears the old one: it bears the new name, which the message names.
+      {"the file put back",
+       {Removal::kPutBack, kOk, kOurs},
+       OsError::kIoError,
+       Leftover::kSecondName,
+       "d/f-1.txt"},
+      {"the file put back, its hidden name kept",
+       {Removal::kPutBackTwice, kBusy, kOurs, "d/.stempix-5"},
+       OsError::kIoError,
+       Leftover::kSecondName,
+       "d/f-1.txt"},
+      {"not known",
+       {Removal::kUnknown, kIo, std::nullopt, "d/.stempix-6"},
+       OsError::kIoError,
+       Leftover::kUncertain,
+       "d/f-1.txt"},
   };
   for (const Case& c : cases)
     Expect(c, AfterNewNameTakenBack(c.removal, kOurs, kIo, "d/f-1.txt"));
+  // The hidden name goes into the message too.
+  EXPECT_EQ(AfterNewNameTakenBack(
+                {Removal::kUnknown, kIo, std::nullopt, "d/.stempix-6"}, kOurs,
+                kIo, "d/f-1.txt")
+                .also_at,
+            "d/.stempix-6");
 }
 
 TEST(NoReplaceTest, AfterThePlaceholderWasTakenBack) {

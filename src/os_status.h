@@ -76,6 +76,9 @@ enum class Leftover {
   kEmptyFile,    // an empty file that this run made at |left_at|
   kUntilClosed,  // the file may keep a hidden name of the NFS client's own
                  // (.nfs...) until a program on this machine closes it
+  // Whether a call was done could not be learnt, the question failing too:
+  // the file may bear |left_at| and, where given, |also_at|.
+  kUncertain,
   // The file's dated name at |left_at|, from a run ended by force or one
   // still at work. Stays last: the messages' test walks every leftover.
   kEarlierName,
@@ -89,6 +92,7 @@ struct RenameResult {
   Leftover left = Leftover::kNone;
   OsStatus why_left = kOk;
   std::string left_at = {};
+  std::string also_at = {};  // a further name: see kSecondName, kUncertain
 };
 
 // How long a write may make no progress on an output that does not block
