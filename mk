@@ -9,6 +9,7 @@
 #   ./mk release              build the release files into build/packages
 #   ./mk bench                time stempix against mv -n and the shell
 #   ./mk fuzz [SECONDS]       fuzz the command line reader (600 s)
+#   ./mk model [NAME]         check the rename's model, or a known-bad variant
 set -eu
 root=$(cd "$(dirname "$0")" && pwd)
 
@@ -265,6 +266,11 @@ test_all() {
   # in the background: it runs for a set time, however much it gets done.
   in_background fuzz "$root/pkg/fuzz.sh" 30
   fuzz_pid=$started
+  # The model of the rename without replacing: the design holds in every
+  # search, and every known-bad variant fails.
+  in_background model sh -c \
+    '"$0"/model/check && "$0"/model/check --variants' "$root"
+  model_pid=$started
   # What the quick tier leaves out of the native build's tests: the
   # installed files and the .deb.
   in_background package ctest --preset package
@@ -278,6 +284,7 @@ test_all() {
   timed sanitize cmake --workflow --preset sanitize
   await "$package_pid" package "the native package checks"
   await "$fuzz_pid" fuzz "fuzz (pkg/fuzz.sh)"
+  await "$model_pid" model "the model (model/check)"
   await "$release_pid" release "release (pkg/release_test.sh)"
   await "$win64_pid" win64 "win64"
   set -- $cross_pids
@@ -333,6 +340,11 @@ case $task in
     need $BENCH
     workflow program
     "$root/bench/run" "$root/build/program/stempix"
+    ;;
+  model)
+    [ $# -le 1 ] || { echo "usage: ./mk model [NAME]" >&2; exit 2; }
+    need $MODEL
+    exec "$root/model/check" "$@"
     ;;
   fuzz)
     [ $# -le 1 ] || { echo "usage: ./mk fuzz [SECONDS]" >&2; exit 2; }

@@ -30,7 +30,10 @@ TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   fuse3 fusefat dosfstools qemu-system-x86 busybox-static
   e2fsprogs xfsprogs btrfs-progs
   exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils
-  qemu-user-static debootstrap openssl locales"
+  qemu-user-static debootstrap openssl locales spin"
+# The model of the rename without replacing (model/check): Spin, whose
+# verifiers gcc compiles.
+MODEL="spin gcc"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.
 FUZZ="$BUILD clang libclang-rt-14-dev"
