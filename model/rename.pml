@@ -133,6 +133,8 @@ byte lastmk[2];    /* who gave the name that the run's last rename moved */
 bool blind[2];     /* the run's first question failed: it could name
                       nothing */     /* the file that the run found under OLD */
 bool window;
+bool phtaken;      /* the other client removed, replaced or moved a run's
+                      placeholder */
 bool odone = (OPS == 0);       /* the placeholder way's documented window was met */
 
 /* The folder-changing calls of run 0, to hold against model/steps.h. */
@@ -385,7 +387,10 @@ inline s_rename(r, a, b, err) {
              :: WAY == W_PLACEHOLDER && blank[dir[b]] && mine[dir[b]] == r + 1 ->
                 skip
              :: else ->
-                assert(WAY == W_PLACEHOLDER && b == to_[r] && maker[b] == 1);
+                printf("run %d: rename(", r); pname(a); printf(", "); pname(b);
+                printf(") replaces file %d\n", dir[b]);
+                assert(WAY == W_PLACEHOLDER && b == to_[r] && maker[b] == 1 &&
+                       phtaken);
                 window = 1;
 #ifdef SHOW_WINDOW
                 assert(false);
@@ -942,7 +947,8 @@ linked_late:
    * way (.nfs...), and the name is free until the rename. */
   atomic {
     if
-    :: dir[to] != 0 && mine[dir[to]] == r + 1 -> dir[to] = 0
+    :: dir[to] != 0 && mine[dir[to]] == r + 1 -> dir[to] = 0;
+       printf("run %d: the client moves the open placeholder aside (.nfs...)\n", r)
     :: else
     fi
   }
@@ -1026,12 +1032,16 @@ proctype Other() {
           if :: WAY == W_DIRECTORY -> if :: isdir[i] = 1 :: skip fi :: else fi;
           dir[a] = i; maker[a] = 1; overph[a] = 0
        /* A removal. */
-       :: dir[a] != 0 -> dir[a] = 0; maker[a] = 0; overph[a] = 0;
+       :: dir[a] != 0 ->
+          phtaken = phtaken || (blank[dir[a]] && mine[dir[a]] != 0);
+          dir[a] = 0; maker[a] = 0; overph[a] = 0;
           printf("other client: removes "); pname(a); printf("\n")
        /* A rename, over whatever bears the other name. */
        :: a != b && dir[a] != 0 ->
           printf("other client: renames "); pname(a); printf(" over "); pname(b); printf("\n");
           overph[b] = (dir[b] != 0 && blank[dir[b]]);
+          phtaken = phtaken || (blank[dir[a]] && mine[dir[a]] != 0) ||
+                    (dir[b] != 0 && blank[dir[b]] && mine[dir[b]] != 0);
           dir[b] = dir[a]; maker[b] = 1; dir[a] = 0; maker[a] = 0; overph[a] = 0
        /* A hard link. */
        :: a != b && dir[a] != 0 && dir[b] == 0 && !isdir[dir[a]] ->
