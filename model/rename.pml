@@ -808,6 +808,14 @@ proctype Run(byte r; byte to) {
      if
      :: q == src -> goto linked_late
      :: q == 0 && qe != ENOENT -> unsure[r] = 1; END(0, BIT(to))
+     :: q != 0 && q != src ->
+        /* What bears the old name now, linked? */
+        ask(OLD, p, ql, qe);
+        if
+        :: p == q -> goto linked_late
+        :: p == 0 && qe != ENOENT -> unsure[r] = 1; END(0, BIT(to))
+        :: else
+        fi
      :: else
      fi;
 #endif
@@ -977,7 +985,9 @@ take_back:
   fi;
   take_away(r, to, ASIDE2(r), OURS_PLACEHOLDER, OLD);
   if
-  :: how == RM_REMOVED || how == RM_GONE || how == RM_PUTBACK ||
+  /* The placeholder itself, back: another program gave it a second name. */
+  :: how == RM_PUTBACK && what == reserved -> END(0, BIT(to))
+  :: how == RM_REMOVED || how == RM_GONE || (how == RM_PUTBACK && what != reserved) ||
      (how == RM_MOVEDAWAY && !probe) -> END(0, 0)
   :: how == RM_STUCK -> END(0, BIT(to))
   :: how == RM_UNKNOWN -> unsure[r] = 1; END(0, BIT(to) | BIT(ASIDE2(r)))
@@ -993,7 +1003,9 @@ take_back:
 exists:
   /* The new name is taken (RenameNoReplace): the message says whether by
    * a second name of the same file or by a placeholder. */
+  refresh();
   ask(OLD, q, ql, qe);
+  refresh();
   ask(to, p, ql, st);
   if
   :: q != 0 && q == p -> END(0, BIT(to))
@@ -1090,9 +1102,10 @@ inline check_end() {
         od;
         if
         :: ((told[0] | told[1]) & BIT(n)) != 0 -> skip
-        :: dir[n] == file_[0] && renamed[0] && ended[0] == 1 && n == to_[0] -> skip
-        :: dir[n] == file_[1] && renamed[1] && ended[1] == 1 && n == to_[1] -> skip
-        :: (n == NEW || n == NEW2) && own == 1 -> skip
+        :: renamed[0] && ended[0] == 1 && n == to_[0] -> skip
+        :: renamed[1] && ended[1] == 1 && n == to_[1] -> skip
+        :: (n == NEW || n == NEW2) && own == 1 &&
+           (dir[n] == file_[0] || dir[n] == file_[1]) -> skip
         /* Documented: what a killed run leaves where the next run cannot
          * ask, and its empty placeholder under a hidden name or under a
          * dated name other than the next run's. */
@@ -1100,7 +1113,8 @@ inline check_end() {
         /* Documented: a killed run's dated name of a file that no longer
          * bears the old name: the file is renamed, and its hidden second
          * name is the documented leftover. */
-        :: ended[r2] == 2 && (n == NEW || n == NEW2) && dir[OLD] != dir[n] -> skip
+        :: ended[r2] == 2 && (n == NEW || n == NEW2) && dir[OLD] != dir[n] &&
+           dir[NEW + NEW2 - n] != dir[n] -> skip
         /* Documented: a run killed between its move aside and the put-back
          * while another program took the new name leaves the file under
          * the private name alone. */

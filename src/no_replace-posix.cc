@@ -381,8 +381,17 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
     if (!made.entry && !Absent(made))
       return RenameResult{RenameError(code), Leftover::kUncertain, made.status,
                           n.new_path};
-    if (!made.entry || !SameEntry(*made.entry, source))
-      return RenameResult{RenameError(code)};
+    // What bears the old name now may be another version than the one
+    // asked about before (a save meanwhile): linked, it is renamed.
+    if (made.entry && !SameEntry(*made.entry, source)) {
+      const Answer old = AskFresh(at, n.from);
+      if (!old.entry && !Absent(old))
+        return RenameResult{RenameError(code), Leftover::kUncertain, old.status,
+                            n.new_path};
+      if (!old.entry || !SameEntry(*old.entry, *made.entry))
+        return RenameResult{RenameError(code)};
+    }
+    if (!made.entry) return RenameResult{RenameError(code)};
   }
   // The file now bears both names; a termination waits until it bears one.
   // The client's own answer for the name it has just linked is the file
@@ -730,7 +739,12 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
   switch (back.how) {
     case Removal::kRemoved:
     case Removal::kGone:
-    case Removal::kPutBack:  // another's, kept
+      return {failed};
+    case Removal::kPutBack:
+      // The placeholder itself, back: another program gave it a second
+      // name. Else another's, kept.
+      if (back.what && SameEntry(*back.what, reserved))
+        return {failed, Leftover::kPlaceholder, kOk, new_path};
       return {failed};
     case Removal::kMovedAway:
       if (back.aside.empty()) return {failed};
@@ -765,8 +779,8 @@ Fd HoldFolder(const std::string& folder) {
 // a question failed, with |why| saying why.
 std::optional<bool> SameFile(const Folder& at, const std::string& a,
                              const std::string& b, OsStatus& why) {
-  const Answer one = Ask(at, a);
-  const Answer other = Ask(at, b);
+  const Answer one = AskFresh(at, a);
+  const Answer other = AskFresh(at, b);
   for (const Answer* answer : {&one, &other})
     if (!answer->entry && !Absent(*answer)) {
       why = answer->status;
