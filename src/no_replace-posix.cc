@@ -781,11 +781,14 @@ std::optional<bool> SameFile(const Folder& at, const std::string& a,
                              const std::string& b, OsStatus& why) {
   const Answer one = AskFresh(at, a);
   const Answer other = AskFresh(at, b);
-  for (const Answer* answer : {&one, &other})
-    if (!answer->entry && !Absent(*answer)) {
-      why = answer->status;
-      return std::nullopt;
-    }
+  if (!one.entry && !Absent(one)) {
+    why = one.status;
+    return std::nullopt;
+  }
+  if (!other.entry && !Absent(other)) {
+    why = other.status;
+    return std::nullopt;
+  }
   return one.entry && other.entry && SameEntry(*one.entry, *other.entry);
 }
 
