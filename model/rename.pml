@@ -827,9 +827,6 @@ linked_late:
   ask(to, linked, linkedlk, qe);
   if
   :: linked == 0 -> unsure[r] = 1; END(0, BIT(to))
-#ifndef TODAY_LINKED_UNCHECKED
-  :: linked != 0 && linked != src -> unsure[r] = 1; END(0, BIT(to))
-#endif
   :: else
   fi;
   take_away(r, OLD, ASIDE1(r), OURS_BEARING, to);
