@@ -16,7 +16,9 @@
 namespace {
 
 // The local file systems, on a disk or in memory, whose names the kernel
-// checks against what is there. Any other stays "cannot tell".
+// checks against what is there. Any other stays "cannot tell". The manual
+// page (doc/stempix.1.in, "Lokale Dateisysteme") names the same list for
+// users, and only it: a file system added here is added there.
 constexpr std::uint32_t kLocalFileSystems[] = {
     EXT4_SUPER_MAGIC,  // ext2, ext3 and ext4 alike
     XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC, RAMFS_MAGIC,
