@@ -461,6 +461,27 @@ TEST_F(FaultTest, ATerminationSignalBeforeTheRenameTakesThePlaceholderBack) {
   }
 }
 
+TEST_F(FaultTest, AnInterruptionWithoutASignalIsNoTermination) {
+  // EINTR that no termination signal caused (a signal the program handles
+  // otherwise, a file system that says so): the run fails as for any other
+  // error of that call, takes back what it made, and blames no signal.
+  const struct {
+    std::vector<std::string> faults;
+  } cases[] = {
+      {{kNoFlag, "linkat:error=EINTR"}},
+      {NoLinks({"renameat:error=EINTR:when=1"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.faults.back());
+    Write("a.txt", "mine");
+    const ProcessResult result = RunProgram({"a.txt"}, Traced(c.faults));
+    EXPECT_EQ(result.exit_code, 2) << result.err;
+    EXPECT_EQ(result.err.find("Signal"), std::string::npos) << result.err;
+    EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a.txt", "mine"}}));
+    Empty();
+  }
+}
+
 TEST_F(FaultTest, ATerminationSignalAfterTheRenameComesTooLate) {
   // The signal arrives while the rename is done, or once the file is
   // linked under the new name: the run finishes and says it renamed.
