@@ -84,16 +84,25 @@ FolderKind KindOf(int folder) {
              : FolderKind::kCannotTell;
 }
 
-bool ChecksNoReplaceItself(FolderKind kind) {
-  return kind == FolderKind::kLocal;
-}
-
-bool TellsFilesApart(FolderKind kind) {
-  return kind == FolderKind::kLocal || kind == FolderKind::kNfs ||
-         kind == FolderKind::kSmb;
-}
-
-bool IsSmb(FolderKind kind) {
-  return kind == FolderKind::kSmb ||
-         kind == FolderKind::kSmbWithoutServerInodes;
+KindTraits TraitsOf(FolderKind kind) {
+  switch (kind) {
+    case FolderKind::kLocal:
+      return {.checks_no_replace = true,
+              .sees_the_disk = true,
+              .tells_files_apart = true,
+              .numbers_last = true};
+    case FolderKind::kNfs:
+      return {.tells_files_apart = true,
+              .numbers_last = true,
+              .caches_names = true,
+              .renames_open_files_aside = true};
+    case FolderKind::kSmb:
+      return {.tells_files_apart = true,
+              .refuses_links_with_access_denied = true};
+    case FolderKind::kSmbWithoutServerInodes:
+      return {.refuses_links_with_access_denied = true};
+    case FolderKind::kCannotTell:
+      return {};
+  }
+  return {};
 }

@@ -28,16 +28,33 @@ enum class FolderKind {
 // from one fstatfs of that handle and, for SMB, the mount's own options.
 FolderKind KindOf(int folder);
 
-// True where the kernel itself refuses a rename onto a name that exists
-// (RENAME_NOREPLACE) against the truth: a local file system. The SMB client
-// takes the flag but checks it only against its own cache, NFS refuses it,
-// and what a stacked file system does with it depends on what lies below.
-bool ChecksNoReplaceItself(FolderKind kind);
+// What follows for the rename from the kind of file system: the rename
+// reads these, never the kind itself, so that a new kind is taught here.
+struct KindTraits {
+  // The kernel itself refuses a rename onto a name that exists
+  // (RENAME_NOREPLACE) against what is on the disk. The SMB client takes
+  // the flag but checks it only against its own cache, NFS refuses it, and
+  // what a stacked file system does with it depends on what lies below.
+  bool checks_no_replace = false;
+  // What the kernel answers of a name is what is on the disk, at once.
+  bool sees_the_disk = false;
+  // The server's own numbers tell which file a name leads to.
+  bool tells_files_apart = false;
+  // A file keeps its number for as long as it exists, also where nobody
+  // holds it (not a Samba server on FAT, nor made-up numbers).
+  bool numbers_last = false;
+  // The client answers from what it knew of a name until it is made to ask
+  // the server again (NFS's attribute and name caches).
+  bool caches_names = false;
+  // The client gives a removed name of a file that a program on this
+  // machine holds open a name of its own (.nfs...) until it is closed.
+  bool renames_open_files_aside = false;
+  // A server whose own disk keeps no hard links answers a link with
+  // "access denied" (Samba on FAT).
+  bool refuses_links_with_access_denied = false;
+};
 
-// True where the server's own numbers tell which file a name leads to.
-bool TellsFilesApart(FolderKind kind);
-
-bool IsSmb(FolderKind kind);
+KindTraits TraitsOf(FolderKind kind);
 
 // True when statfs's |fs| describes a file system of the kind that the
 // kernel's |magic| number (<linux/magic.h>) names. Those numbers are 32 bits

@@ -32,4 +32,34 @@ TEST(IsFileSystemTest, KernelNumbersAboveIntMaxMatchOnEveryHost) {
   }
 }
 
+TEST(TraitsOfTest, OnlyTheSafeWayWhereAKindCannotBeShown) {
+  // Each kind's answers as the rename's design needs them: only a local
+  // file system gets the one call, only a kind whose numbers tell files
+  // apart the way with hard links, and "cannot tell" promises nothing.
+  const struct {
+    FolderKind kind;
+    bool checks_no_replace, sees_the_disk, tells_files_apart, numbers_last,
+        caches_names, renames_open_files_aside, access_denied_for_links;
+  } cases[] = {
+      {FolderKind::kLocal, true, true, true, true, false, false, false},
+      {FolderKind::kNfs, false, false, true, true, true, true, false},
+      {FolderKind::kSmb, false, false, true, false, false, false, true},
+      {FolderKind::kSmbWithoutServerInodes, false, false, false, false, false,
+       false, true},
+      {FolderKind::kCannotTell, false, false, false, false, false, false,
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    const KindTraits is = TraitsOf(c.kind);
+    EXPECT_EQ(is.checks_no_replace, c.checks_no_replace);
+    EXPECT_EQ(is.sees_the_disk, c.sees_the_disk);
+    EXPECT_EQ(is.tells_files_apart, c.tells_files_apart);
+    EXPECT_EQ(is.numbers_last, c.numbers_last);
+    EXPECT_EQ(is.caches_names, c.caches_names);
+    EXPECT_EQ(is.renames_open_files_aside, c.renames_open_files_aside);
+    EXPECT_EQ(is.refuses_links_with_access_denied, c.access_denied_for_links);
+  }
+}
+
 }  // namespace

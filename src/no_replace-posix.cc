@@ -64,7 +64,7 @@ bool IsPlaceholder(mode_t mode, off_t size) {
 struct Folder {
   int fd;
   std::string path;  // as the caller named it, "" for the current one
-  FolderKind kind;
+  KindTraits is;     // what its kind of file system does
 };
 
 std::string PathOf(const Folder& at, const std::string& name) {
@@ -95,7 +95,7 @@ Answer Ask(const Folder& at, const std::string& name) {
 // again before it answers for it, so that what another client did to a
 // name is seen by the next Ask.
 OsStatus Refresh(const Folder& at) {
-  if (at.kind != FolderKind::kNfs) return kOk;
+  if (!at.is.caches_names) return kOk;
   struct statx x;
   if (statx(at.fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC,
             STATX_CTIME | STATX_SIZE, &x) != 0)
@@ -129,7 +129,7 @@ bool Absent(const Answer& answer) {
 // holds, and needs no right to list it.
 Answer AskMoved(const Folder& at, const std::string& aside,
                 OsStatus& probe_left) {
-  if (at.kind == FolderKind::kNfs) {
+  if (at.is.caches_names) {
     const int fd =
         openat(at.fd, aside.c_str(),
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
@@ -243,24 +243,25 @@ Removal TakeAway(const Folder& at, const std::string& name,
 // count.
 bool NameWent(const Folder& at, const Removal& removed, const Entry& linked,
               const std::string& to) {
-  if (at.kind == FolderKind::kLocal) return true;
+  if (at.is.sees_the_disk) return true;
   const Answer file = Ask(at, to);
-  const nlink_t before = at.kind == FolderKind::kNfs && removed.what
+  const nlink_t before = at.is.renames_open_files_aside && removed.what
                              ? removed.what->links
                              : linked.links;
   if (file.entry && SameEntry(*file.entry, linked) &&
       file.entry->links + 1 == before)
     return true;
-  if (at.kind == FolderKind::kNfs) return false;
+  if (at.is.renames_open_files_aside) return false;
   return Absent(Ask(at, removed.aside.substr(at.path.size())));
 }
 
 // True for the errors by which a file system says that it keeps no hard
 // links, or none more for this file. A Samba share whose own disk keeps
 // none (FAT) answers with access denied.
-bool LinksRefused(int code, FolderKind kind) {
+bool LinksRefused(int code, const KindTraits& is) {
   return code == EPERM || code == EOPNOTSUPP || code == ENOSYS ||
-         code == EMLINK || (code == EACCES && IsSmb(kind));
+         code == EMLINK ||
+         (code == EACCES && is.refuses_links_with_access_denied);
 }
 
 // A directory is renamed after a check that the new name is free: a rename
@@ -367,7 +368,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
                                          const Entry& source) {
   if (linkat(at.fd, n.from.c_str(), at.fd, n.to.c_str(), 0) != 0) {
     const int code = errno;
-    if (LinksRefused(code, at.kind)) return std::nullopt;
+    if (LinksRefused(code, at.is)) return std::nullopt;
     if (code == EINTR && TerminationsDeferred::Terminated())
       return RenameResult{{OsError::kTerminated, 0}};
     // A request sent again after a link that was made gets EEXIST, never
@@ -421,7 +422,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
                         n.new_path, old_name.aside};
   if (old_name.how == Removal::kRemoved &&
       !NameWent(at, old_name, *linked.entry, n.to)) {
-    if (at.kind == FolderKind::kNfs)
+    if (at.is.renames_open_files_aside)
       return RenameResult{kOk, Leftover::kUntilClosed, {OsError::kBusy, EBUSY}};
     old_name = {
         Removal::kKept, {OsError::kBusy, EBUSY}, old_name.what, old_name.aside};
@@ -478,8 +479,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
 // number names, not files.
 bool LooksLikeOurPlaceholder(const Folder& at, const Entry& now,
                              const Entry& reserved) {
-  if (at.kind == FolderKind::kLocal || at.kind == FolderKind::kNfs)
-    return StillOurPlaceholder(now, reserved);
+  if (at.is.numbers_last) return StillOurPlaceholder(now, reserved);
   return S_ISREG(now.mode) && now.size == 0 && now.links == 1;
 }
 
@@ -523,8 +523,7 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   // entry: it stays, and the message says so.
   if (!known) return {unknown, Leftover::kUnconfirmed, unknown, n.new_path};
   const Entry reserved{made.st_dev, made.st_ino, made.st_mode, 1, 0};
-  const bool numbers_last =
-      at.kind == FolderKind::kLocal || at.kind == FolderKind::kNfs;
+  const bool numbers_last = at.is.numbers_last;
   const auto take_back = [&](const OsStatus& failed) -> RenameResult {
     // Moved aside, it would have a number of its own, and then it could not
     // be told from another's: it stays where it is.
@@ -642,7 +641,7 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   const Names names = NamesFor(at, from, to);
   const TerminationsDeferred terminations;
   std::optional<RenameResult> result;
-  if (TellsFilesApart(at.kind)) result = RenameByLink(at, names, *source.entry);
+  if (at.is.tells_files_apart) result = RenameByLink(at, names, *source.entry);
   if (!result) result = RenameOntoPlaceholder(at, names, *source.entry);
   // Once renamed, the run has done what it was asked: a termination that
   // came meanwhile is too late to stop it.
@@ -799,8 +798,8 @@ RenameResult RenameWithoutReplaceFlag(const std::string& folder,
                                       const std::string& to) {
   const Fd handle = HoldFolder(folder);
   if (handle.get() < 0) return {LastError()};
-  return RenameInHeldFolder({handle.get(), folder, KindOf(handle.get())}, from,
-                            to);
+  return RenameInHeldFolder(
+      {handle.get(), folder, TraitsOf(KindOf(handle.get()))}, from, to);
 }
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
@@ -809,10 +808,10 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   const std::string from_entry = from.substr(folder.size());
   const Fd handle = HoldFolder(folder);
   if (handle.get() < 0) return {LastError()};
-  const Folder at{handle.get(), folder, KindOf(handle.get())};
+  const Folder at{handle.get(), folder, TraitsOf(KindOf(handle.get()))};
   RenameResult result;
   bool done = false;
-  if (ChecksNoReplaceItself(at.kind)) {
+  if (at.is.checks_no_replace) {
     done = renameat2(at.fd, from_entry.c_str(), at.fd, to_entry.c_str(),
                      RENAME_NOREPLACE) == 0;
     if (done) return {kOk};
