@@ -99,6 +99,20 @@ registry_values() {  # key
 # Its entries, one per line: Wine's msi leaves an empty one where it took
 # one away, which Windows does not, and which means nothing.
 path_entries() { user_path | tr ';' '\n' | grep . || true; }
+# True once the user's PATH holds EXPECTED's entries, in that order and
+# each without a backslash at its end; its last reading is in $path_read.
+# Under load, Wine has answered a query right after msiexec returned with a
+# reading that the same query gave correctly a moment later: a reading
+# that does not match is taken again, for ten seconds at most.
+path_read=
+path_is() {  # expected, one entry per line
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    path_read=$(path_entries | sed 's/\\$//')
+    [ "$path_read" = "$(sed 's/\\$//' <<< "$1")" ] && return 0
+    sleep 1
+  done
+  return 1
+}
 # The uninstall entries named stempix, each as its values: Windows keeps a
 # per-user package's under HKCU, Wine 8 under HKLM's 32-bit view.
 uninstall_entries() {
@@ -266,8 +280,9 @@ for value in "DisplayVersion=$version" 'Publisher=Die Autoren von stempix'; do
 done
 
 # PATH: the user's own entry, then the program's folder, once.
-[ "$(path_entries | sed 's/\\$//')" = "C:\mine
-$(winpath "$installed")" ] || fail "PATH after installing: $(user_path)"
+path_is "C:\mine
+$(winpath "$installed")" ||
+  fail "PATH after installing: $(tr '\n' ';' <<< "$path_read")"
 
 for name in 'Datum anhängen' 'Datum und Uhrzeit anhängen'; do
   [ -f "$sendto/$name.lnk" ] || fail "no Send To entry \"$name\""
@@ -421,6 +436,8 @@ while IFS='|' read -r case thing content path adds path_added; do
   esac
   wine64 reg add 'HKCU\Environment' /v PATH /t REG_EXPAND_SZ \
     /d "$path" /f > /dev/null
+  path_is "$(tr ';' '\n' <<< "$path" | grep .)" ||
+    fail "$note: cannot set the user's PATH: $path_read"
   note_before
   wine64 msiexec /i "$(winpath "$msi")" /qn /l*v "$(winpath "$tmp/log")" ||
     fail "$note: the installation failed (exit $?)"
@@ -442,8 +459,8 @@ while IFS='|' read -r case thing content path adds path_added; do
     fail "$note: the log says of what stays the user's: $(grep -a bleibt "$tmp/log")"
   expected=$path_before
   [ "$path_added" = no ] || expected+=$'\n'$folder
-  [ "$(path_entries | sed 's/\\$//')" = "$(sed 's/\\$//' <<< "$expected")" ] ||
-    fail "$note: PATH after installing: $(user_path)"
+  path_is "$expected" ||
+    fail "$note: PATH after installing: $(tr '\n' ';' <<< "$path_read")"
   msiexec /x "$msi" || fail "$note: removal failed (exit $?)"
   expect_removed "$note: removal"
   case $thing in
