@@ -29,39 +29,40 @@ TEST_F(ProgramTest, NoArgumentsShowsUsageAndTouchesNothing) {
 }
 
 TEST_F(ProgramTest, MessagesEscapeWhatShowsNothing) {
-  // A soft hyphen, a combining grapheme joiner, a Hangul filler, a
-  // variation selector, a tag letter, an inhibit-swapping format control and
-  // the Mongolian vowel separator, as the Unicode data has them.
-  const std::string name =
-      "a\xc2\xad\xcd\x8f\xe3\x85\xa4\xef\xb8\x8f\xf3\xa0\x81\x81"
-      "\xe2\x81\xaa\xe1\xa0\x8e.txt";
-  const ProcessResult result = Run({name});
-  EXPECT_EQ(result.exit_code, 2);
-  const std::string quoted =
-      kWindows ? "\"a<U+00AD><U+034F><U+3164><U+FE0F><U+E0041><U+206A>"
-                 "<U+180E>.txt\""
-               : "'a'$'\\302\\255\\315\\217\\343\\205\\244\\357\\270\\217"
-                 "\\363\\240\\201\\201\\342\\201\\252\\341\\240\\216''.txt'";
-  EXPECT_TRUE(result.err.starts_with("stempix: " + quoted + " kann nicht"))
-      << result.err;
-
-  // A blank that is not U+0020 would make the name seem to hold an ordinary
-  // one: a no-break space, an em space, a narrow no-break space, an
-  // ideographic space and the braille blank, beside an ordinary blank.
-  const std::string blanks =
-      "a\xc2\xa0"
-      "b\xe2\x80\x83"
-      "c\xe2\x80\xaf"
-      "d\xe3\x80\x80"
-      "e\xe2\xa0\x80 f.txt";
-  const ProcessResult blank = Run({blanks});
-  EXPECT_EQ(blank.exit_code, 2);
-  const std::string shown =
-      kWindows ? "\"a<U+00A0>b<U+2003>c<U+202F>d<U+3000>e<U+2800> f.txt\""
-               : "'a'$'\\302\\240''b'$'\\342\\200\\203''c'$'\\342\\200\\257''d'"
-                 "$'\\343\\200\\200''e'$'\\342\\240\\200'' f.txt'";
-  EXPECT_TRUE(blank.err.starts_with("stempix: " + shown + " kann nicht"))
-      << blank.err;
+  const struct {
+    const char* what;
+    std::string name, on_windows, on_posix;
+  } cases[] = {
+      // As the Unicode data has them.
+      {"a soft hyphen, a combining grapheme joiner, a Hangul filler, a "
+       "variation selector, a tag letter, an inhibit-swapping format control "
+       "and the Mongolian vowel separator",
+       "a\xc2\xad\xcd\x8f\xe3\x85\xa4\xef\xb8\x8f\xf3\xa0\x81\x81"
+       "\xe2\x81\xaa\xe1\xa0\x8e.txt",
+       "\"a<U+00AD><U+034F><U+3164><U+FE0F><U+E0041><U+206A><U+180E>.txt\"",
+       "'a'$'\\302\\255\\315\\217\\343\\205\\244\\357\\270\\217"
+       "\\363\\240\\201\\201\\342\\201\\252\\341\\240\\216''.txt'"},
+      // A blank that is not U+0020 would make the name seem to hold an
+      // ordinary one.
+      {"a no-break space, an em space, a narrow no-break space, an "
+       "ideographic space and the braille blank, beside an ordinary blank",
+       "a\xc2\xa0"
+       "b\xe2\x80\x83"
+       "c\xe2\x80\xaf"
+       "d\xe3\x80\x80"
+       "e\xe2\xa0\x80 f.txt",
+       "\"a<U+00A0>b<U+2003>c<U+202F>d<U+3000>e<U+2800> f.txt\"",
+       "'a'$'\\302\\240''b'$'\\342\\200\\203''c'$'\\342\\200\\257''d'"
+       "$'\\343\\200\\200''e'$'\\342\\240\\200'' f.txt'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProcessResult result = Run({c.name});
+    EXPECT_EQ(result.exit_code, 2);
+    const std::string& quoted = kWindows ? c.on_windows : c.on_posix;
+    EXPECT_TRUE(result.err.starts_with("stempix: " + quoted + " kann nicht"))
+        << result.err;
+  }
 }
 
 TEST_F(ProgramTest, MissingFileIsReportedAndNothingChanges) {
