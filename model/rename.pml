@@ -732,7 +732,7 @@ proctype Run(byte r; byte to) {
 #else
   /* Another run's placeholder is not a file to stamp. */
   if :: blank[src] -> END(0, 0) :: else fi;
-  /* A dated name that leads to the file too (EarlierDatedName), looked
+  /* A dated name that leads to the file too (LeftByAnotherRun), looked
    * for where it has more than one name. */
   if
   :: srclk >= 2 ->
@@ -939,7 +939,7 @@ linked_late:
   :: q == 0 && qe != ENOENT -> why = qe; goto take_back
   :: else
   fi;
-  /* LooksLikeOurPlaceholder: where numbers last the same file, elsewhere
+  /* IsOurPlaceholder: where numbers last the same file, elsewhere
    * an empty file under one name. */
   if
   :: (KIND == K_NFS || KIND == K_LOCAL) && q == reserved && ql == 1 -> skip

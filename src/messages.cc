@@ -114,7 +114,7 @@ std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result,
                           std::string_view look_alike,
                           std::string_view renamed_to,
-                          std::string_view second_name) {
+                          std::string_view private_name) {
   const std::string quoted_from = Quoted(from);
   const std::string quoted_to = Quoted(to);
   const bool renamed = result.status.error == OsError::kNone;
@@ -203,7 +203,7 @@ std::string RenameFailure(std::string_view from, std::string_view to,
   if (!renamed_to.empty())
     message += "; ein abgebrochener Lauf von stempix hat es schon in " +
                Quoted(renamed_to) + " umbenannt; dieselbe Datei traegt " +
-               "noch den versteckten Namen " + Quoted(second_name) +
+               "noch den versteckten Namen " + Quoted(private_name) +
                ", der entfernt werden kann";
   return Line(message);
 }

@@ -30,12 +30,12 @@ inline constexpr std::string_view kMessageEnd = "\n";
 // Where |from| is not found: |look_alike|, where not empty, is an entry
 // whose name looks the same but is in the other Unicode normal form;
 // |renamed_to| a dated name that a run ended by force gave it, which still
-// bears the hidden second name |second_name|.
+// bears the private name |private_name|.
 std::string RenameFailure(std::string_view from, std::string_view to,
                           const RenameResult& result,
                           std::string_view look_alike = {},
                           std::string_view renamed_to = {},
-                          std::string_view second_name = {});
+                          std::string_view private_name = {});
 std::string NoEntryName(std::string_view name);
 std::string NotADirectory(std::string_view name);
 std::string WriteFailure(const OsStatus& status);

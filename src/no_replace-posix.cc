@@ -50,6 +50,12 @@ std::string PrivateName() {
          std::to_string(now.tv_nsec) + "-" + std::to_string(++counter);
 }
 
+// True for a name of the kind under which the fallback moves an entry aside
+// for a moment: no other program uses such names.
+bool IsPrivateName(std::string_view name) {
+  return name.starts_with(kPrivatePrefix);
+}
+
 // A placeholder: an empty regular file with no permissions at all, so that
 // no other user's program opens it for writing, and a second run of
 // stempix knows it for what it is.
@@ -472,17 +478,6 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
   return AfterNewNameTakenBack(undone, *linked.entry, old_name.why, n.new_path);
 }
 
-// This run's placeholder, as far as the file system can tell: where its
-// numbers last (local, NFS), the same entry; elsewhere a regular file,
-// still empty and under one name. A Samba server on FAT gives a file a new
-// number when it forgets it for a while, and a stacked file system may
-// number names, not files.
-bool LooksLikeOurPlaceholder(const Folder& at, const Entry& now,
-                             const Entry& reserved) {
-  if (at.is.numbers_last) return StillOurPlaceholder(now, reserved);
-  return S_ISREG(now.mode) && now.size == 0 && now.links == 1;
-}
-
 // Where the file system keeps no hard links, or cannot tell which file a
 // name leads to, the new name is reserved by an empty placeholder, made
 // with an exclusive create that the server refuses when the name exists,
@@ -528,12 +523,13 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
     // Moved aside, it would have a number of its own, and then it could not
     // be told from another's: it stays where it is.
     if (!numbers_last) return {failed, Leftover::kUnconfirmed, kOk, n.new_path};
-    const Removal back = TakeAway(at, n.to, n.new_aside, n.new_aside_path,
-                                  [&](const Entry& now, OsStatus&) {
-                                    return StillOurPlaceholder(now, reserved)
-                                               ? Verdict::kOurs
-                                               : Verdict::kNotOurs;
-                                  });
+    const Removal back =
+        TakeAway(at, n.to, n.new_aside, n.new_aside_path,
+                 [&](const Entry& now, OsStatus&) {
+                   return IsOurPlaceholder(now, reserved, numbers_last)
+                              ? Verdict::kOurs
+                              : Verdict::kNotOurs;
+                 });
     return AfterPlaceholderTakenBack(back, reserved, failed, n.new_path);
   };
   if (TerminationsDeferred::Terminated())
@@ -548,7 +544,7 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
       return {{OsError::kReservationLost, 0}};
     return take_back(now.status);
   }
-  if (!LooksLikeOurPlaceholder(at, *now.entry, reserved))
+  if (!IsOurPlaceholder(*now.entry, reserved, numbers_last))
     return {FromErrno(EEXIST)};
 
   if (renameat(at.fd, n.from.c_str(), at.fd, n.to.c_str()) == 0) return {kOk};
@@ -571,52 +567,67 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   return take_back(RenameError(code));
 }
 
-// A dated name of the old name's stem and extension, other than |to|, that
-// leads to |file| too: what a run that was ended by force after its link
-// left, or what another run that is renaming the file now has just given
-// it. Looked for only where the file has more than one name, as it costs a
-// read of the whole folder. (A placeholder that a run ended by force left
-// under another dated name is not looked for: that would cost every run on
-// the placeholder way such a read, which the server answers with the
-// attributes of every entry.) Its path goes to |earlier|; the answer's
-// status says why the folder could not be read through.
-Answer EarlierDatedName(const Folder& at, const std::string& from,
-                        const std::string& to, const Entry& file,
-                        std::string& earlier) {
-  if (file.links < 2 || S_ISDIR(file.mode)) return {kOk, std::nullopt};
+// What another run of the same rename left in |at|: a dated name of |from|,
+// other than |but|, that leads to the same file as another name. With
+// |file|, the file that |from| leads to: what a run ended by force after
+// its link left, or what another run at work has just given it. Without,
+// where |from| is gone: a dated name of a file that also bears a private
+// name, as a run ended by force after moving the old name aside leaves. It
+// costs a read of the whole folder, and one question for each dated name
+// of |from| and, without |file|, for each private name. (A placeholder that
+// a run ended by force left under another dated name is not looked for:
+// that would cost every run on the placeholder way such a read, which the
+// server answers with the attributes of every entry.)
+struct OtherRun {
+  std::string dated = {};         // the dated name's path, "" for none
+  std::string private_path = {};  // without |file|: the private name's path
+  OsStatus unsure = kOk;  // where nothing was found: why the folder could
+                          // not be read through, or a question failed
+};
+
+OtherRun LeftByAnotherRun(const Folder& at, const std::string& from,
+                          std::string_view but,
+                          const std::optional<Entry>& file) {
+  OtherRun found;
   const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {LastError(), std::nullopt};
+  if (fd < 0) return {.unsure = LastError()};
   DIR* const listing = fdopendir(fd);
   if (listing == nullptr) {
     const OsStatus failed = LastError();
     close(fd);
-    return {failed, std::nullopt};
+    return {.unsure = failed};
   }
   const NameParts parts = SplitName(from, kPosixNameRules);
-  Answer found{kOk, std::nullopt};
-  std::string name;
+  std::vector<std::string> dated;
+  std::vector<std::string> private_names;
   errno = 0;
   while (const struct dirent* entry = readdir(listing)) {
-    const std::string_view dated = entry->d_name;
-    if (dated != to && IsDatedFormOf(dated, parts)) {
-      const Answer there = Ask(at, entry->d_name);
-      if (there.entry && SameEntry(*there.entry, file)) {
-        found = there;
-        name = PathOf(at, entry->d_name);
-        break;
-      }
-      if (!there.entry && !Absent(there)) {
-        found.status = there.status;
-        break;
-      }
-    }
+    const std::string_view name = entry->d_name;
+    if (name != but && IsDatedFormOf(name, parts)) dated.emplace_back(name);
+    if (!file && IsPrivateName(name)) private_names.emplace_back(name);
     errno = 0;
   }
-  if (!found.entry && found.status.error == OsError::kNone && errno != 0)
-    found.status = LastError();
+  if (errno != 0) found.unsure = LastError();
   closedir(listing);
-  if (found.entry) found.status = {OsError::kNone, 0};
-  earlier = name;
+  const auto ask = [&](const std::string& name) {
+    const Answer there = Ask(at, name);
+    if (!there.entry && !Absent(there)) found.unsure = there.status;
+    return there.entry;
+  };
+  // The names the dated name must share a file with: the private names'
+  // paths and files, or the file itself.
+  std::vector<std::pair<std::string, Entry>> others;
+  if (file) others.emplace_back("", *file);
+  if (!dated.empty())
+    for (const std::string& name : private_names)
+      if (const std::optional<Entry> there = ask(name))
+        others.emplace_back(PathOf(at, name), *there);
+  for (const std::string& name : dated) {
+    const std::optional<Entry> there = ask(name);
+    if (!there) continue;
+    for (const auto& [other, entry] : others)
+      if (SameEntry(*there, entry)) return {PathOf(at, name), other};
+  }
   return found;
 }
 
@@ -630,13 +641,18 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   // Another run's placeholder is not a file to stamp.
   if (IsPlaceholder(source.entry->mode, source.entry->size))
     return {{OsError::kPlaceholder, 0}};
-  // Where that cannot be learnt, nothing is changed: a second dated name
-  // would go untold.
-  std::string earlier;
-  const Answer dated = EarlierDatedName(at, from, to, *source.entry, earlier);
-  if (dated.entry)
-    return {{OsError::kAlreadyDated, 0}, Leftover::kEarlierName, kOk, earlier};
-  if (dated.status.error != OsError::kNone) return {dated.status};
+  // A file that already bears a dated name is not dated again; looked for
+  // only where it bears more than one name. Where that cannot be learnt,
+  // nothing is changed: a second dated name would go untold.
+  if (source.entry->links > 1) {
+    const OtherRun other = LeftByAnotherRun(at, from, to, source.entry);
+    if (!other.dated.empty())
+      return {{OsError::kAlreadyDated, 0},
+              Leftover::kEarlierName,
+              kOk,
+              other.dated};
+    if (other.unsure.error != OsError::kNone) return {other.unsure};
+  }
 
   const Names names = NamesFor(at, from, to);
   const TerminationsDeferred terminations;
@@ -651,9 +667,10 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
 
 }  // namespace
 
-bool StillOurPlaceholder(const Entry& now, const Entry& reserved) {
-  return SameEntry(now, reserved) && S_ISREG(now.mode) && now.size == 0 &&
-         now.links == 1;
+bool IsOurPlaceholder(const Entry& now, const Entry& reserved,
+                      bool numbers_last) {
+  return (!numbers_last || SameEntry(now, reserved)) && S_ISREG(now.mode) &&
+         now.size == 0 && now.links == 1;
 }
 
 std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
@@ -754,8 +771,9 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
       if (back.what) return {failed, Leftover::kTheirsOfNew, kOk, back.aside};
       return {failed, Leftover::kUnconfirmed, back.why, back.aside};
     case Removal::kStuck:
+      // Taken back only where numbers last: elsewhere it stays unmoved.
       return {failed,
-              back.what && StillOurPlaceholder(*back.what, reserved)
+              back.what && IsOurPlaceholder(*back.what, reserved, true)
                   ? Leftover::kPlaceholder
                   : Leftover::kUnconfirmed,
               back.why, new_path};
@@ -852,33 +870,13 @@ std::pair<std::string, std::string> SplitPath(const std::string& name) {
   return {name.substr(0, start), name.substr(start)};
 }
 
-bool NamesAPlaceholder(const std::string& name) {
-  struct stat entry;
-  return fstatat(AT_FDCWD, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
-         IsPlaceholder(entry.st_mode, entry.st_size);
-}
-
-bool IsPrivateName(std::string_view name) {
-  return name.starts_with(kPrivatePrefix);
-}
-
-std::vector<std::string> PrivateNamesLinkedTo(const std::string& name) {
-  std::vector<std::string> found;
+std::optional<KilledRun> LeftByAnotherRun(const std::string& name) {
   const auto [folder, entry] = SplitPath(name);
-  struct stat file;
-  if (fstatat(AT_FDCWD, name.c_str(), &file, AT_SYMLINK_NOFOLLOW) != 0 ||
-      file.st_nlink < 2)
-    return found;
-  DIR* const listing = opendir(folder.empty() ? "." : folder.c_str());
-  if (listing == nullptr) return found;
-  while (const struct dirent* other = readdir(listing)) {
-    struct stat there;
-    if (IsPrivateName(other->d_name) &&
-        fstatat(dirfd(listing), other->d_name, &there, AT_SYMLINK_NOFOLLOW) ==
-            0 &&
-        there.st_dev == file.st_dev && there.st_ino == file.st_ino)
-      found.push_back(folder + other->d_name);
-  }
-  closedir(listing);
-  return found;
+  const Fd handle = HoldFolder(folder);
+  if (handle.get() < 0) return std::nullopt;
+  // The search asks and reads the folder, whatever its kind.
+  const OtherRun other =
+      LeftByAnotherRun({handle.get(), folder, KindTraits{}}, entry, "", {});
+  if (other.dated.empty()) return std::nullopt;
+  return KilledRun{other.dated, other.private_path};
 }

@@ -39,18 +39,10 @@ RenameResult RenameWithoutReplaceFlag(const std::string& folder,
                                       const std::string& from,
                                       const std::string& to);
 
-// True for a name of the kind under which the fallback moves an entry aside
-// for a moment (".stempix-..."): no other program uses such names.
-bool IsPrivateName(std::string_view name);
-
-// The private names in |name|'s folder that lead to the same file as
-// |name|: what a run ended by force midway left (see PrivateNamesOf, os.h).
-std::vector<std::string> PrivateNamesLinkedTo(const std::string& name);
-
-// True when |name| is an empty file without any permissions: the
-// placeholder by which a run reserves a new name where hard links cannot be
-// had, and which a run ended by force leaves.
-bool NamesAPlaceholder(const std::string& name);
+// What a run of stempix that was ended by force while it renamed |name|
+// left, where |name| is gone: the dated name that it gave the file, which
+// still bears the run's private name (see LeftByAKilledRun, os.h).
+std::optional<KilledRun> LeftByAnotherRun(const std::string& name);
 
 // An entry as the file system's server describes it.
 struct Entry {
@@ -103,9 +95,13 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
                                        const OsStatus& failed,
                                        const std::string& new_path);
 
-// This run's placeholder: the same entry, a regular file, still empty and
-// under one name. The mark of no permissions is not asked for, as file
-// systems without permissions (FAT) do not keep it.
-bool StillOurPlaceholder(const Entry& now, const Entry& reserved);
+// This run's placeholder, as far as the file system can tell: a regular
+// file, still empty and under one name, and where numbers last (see
+// KindTraits) the same entry as the one |reserved|. A Samba server on FAT
+// gives a file a new number when it forgets it for a while, and a stacked
+// file system may number names, not files. The mark of no permissions is
+// not asked for, as file systems without permissions (FAT) do not keep it.
+bool IsOurPlaceholder(const Entry& now, const Entry& reserved,
+                      bool numbers_last);
 
 #endif  // STEMPIX_NO_REPLACE_POSIX_H_

@@ -203,18 +203,34 @@ TEST(NoReplaceTest, AfterThePlaceholderWasTakenBack) {
     Expect(c, AfterPlaceholderTakenBack(c.removal, kOurs, kIo, "d/f-1.txt"));
 }
 
-TEST(NoReplaceTest, OnlyTheSameEmptySingleFileIsOurPlaceholder) {
-  EXPECT_TRUE(StillOurPlaceholder(kOurs, kOurs));
-  EXPECT_FALSE(StillOurPlaceholder(kTheirs, kOurs));
+TEST(NoReplaceTest, OurPlaceholderIsAnEmptyFileUnderOneName) {
   Entry written = kOurs;
   written.size = 1;
-  EXPECT_FALSE(StillOurPlaceholder(written, kOurs));
   Entry linked = kOurs;
   linked.links = 2;
-  EXPECT_FALSE(StillOurPlaceholder(linked, kOurs));
   Entry folder = kOurs;
   folder.mode = S_IFDIR;
-  EXPECT_FALSE(StillOurPlaceholder(folder, kOurs));
+  Entry another = kOurs;
+  another.ino = 30;
+  const struct {
+    const char* what;
+    Entry now;
+    bool where_numbers_last, elsewhere;
+  } cases[] = {
+      {"the same", kOurs, true, true},
+      // Where numbers do not last, an empty file in its place cannot be
+      // told from it.
+      {"another empty file", another, false, true},
+      {"another's file", kTheirs, false, false},
+      {"written into", written, false, false},
+      {"given a second name", linked, false, false},
+      {"a folder", folder, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsOurPlaceholder(c.now, kOurs, true), c.where_numbers_last)
+        << c.what;
+    EXPECT_EQ(IsOurPlaceholder(c.now, kOurs, false), c.elsewhere) << c.what;
+  }
 }
 
 }  // namespace

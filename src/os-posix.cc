@@ -201,8 +201,8 @@ std::optional<LocalTime> ReadLocalClock() {
   return LocalTimeAt(now);
 }
 
-std::vector<std::string> PrivateNamesOf(const std::string& name) {
-  return PrivateNamesLinkedTo(name);
+std::optional<KilledRun> LeftByAKilledRun(const std::string& name) {
+  return LeftByAnotherRun(name);
 }
 
 void EndIfTerminated() { TerminationsDeferred::EndIfTerminated(); }

@@ -78,7 +78,9 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
 }
 
 // Renames here leave no hidden names behind.
-std::vector<std::string> PrivateNamesOf(const std::string&) { return {}; }
+std::optional<KilledRun> LeftByAKilledRun(const std::string&) {
+  return std::nullopt;
+}
 
 std::optional<std::string> LookAlikeEntry(const std::string& name) {
   // Loaded from the system's own folder, and only on this rare path.

@@ -41,11 +41,11 @@ std::vector<std::string> EntriesIn(const std::string& folder);
 // there is none, or where |name| is no Unicode text.
 std::optional<std::string> LookAlikeEntry(const std::string& name);
 
-// The hidden names in |name|'s folder that lead to the same file as |name|
-// and that only stempix gives (".stempix-..."): what a run that was ended
-// by force (SIGKILL, a power loss) while it renamed that file on a share
-// left behind. None on hosts whose renames leave none.
-std::vector<std::string> PrivateNamesOf(const std::string& name);
+// What a run of stempix that was ended by force while it renamed |name| on
+// a share left, where |name| is gone: a dated name of |name| that leads to
+// the same file as a private name. Nothing where there is none, and on
+// hosts whose renames leave none.
+std::optional<KilledRun> LeftByAKilledRun(const std::string& name);
 
 // How names are spelled on this host.
 NameRules HostNameRules();

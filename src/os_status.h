@@ -95,6 +95,15 @@ struct RenameResult {
   std::string also_at = {};  // a further name: see kSecondName, kUncertain
 };
 
+// What a run that was ended by force (SIGKILL, a power loss) while it
+// renamed a file on a share left, where the file's old name is gone: the
+// dated name that it gave the file, and the private name (".stempix-...")
+// that the file still bears.
+struct KilledRun {
+  std::string renamed_to;
+  std::string private_name;
+};
+
 // How long a write may make no progress on an output that does not block
 // before it counts as failed.
 inline constexpr int kStalledWriteMilliseconds = 2000;

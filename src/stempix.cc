@@ -89,26 +89,6 @@ std::optional<std::string> SplitNameOnDisk(const Request& request,
   return std::nullopt;
 }
 
-// Where a run of stempix was ended by force while it renamed |name| on a
-// share: the dated name that it gave the file, and the hidden second name
-// that it left.
-struct KilledRun {
-  std::string renamed_to;
-  std::string second_name;
-};
-
-std::optional<KilledRun> LeftByAKilledRun(const std::string& name,
-                                          const NameParts& parts,
-                                          const NameRules& rules) {
-  const std::string folder(name.substr(0, LastElementStart(name, rules)));
-  for (const std::string& entry : EntriesIn(folder)) {
-    if (!IsDatedFormOf(folder + entry, parts)) continue;
-    const std::vector<std::string> hidden = PrivateNamesOf(folder + entry);
-    if (!hidden.empty()) return KilledRun{folder + entry, hidden.front()};
-  }
-  return std::nullopt;
-}
-
 int Rename(const Request& request, const NameRules& rules) {
   // The old name goes to the rename as given; the split takes it as the
   // system resolves it, without trailing separators, and on Windows without
@@ -148,11 +128,10 @@ int Rename(const Request& request, const NameRules& rules) {
   const std::optional<std::string> look_alike =
       not_found ? LookAlikeEntry(old_name) : std::nullopt;
   const std::optional<KilledRun> killed =
-      not_found ? LeftByAKilledRun(*target.spelled(), parts, rules)
-                : std::nullopt;
+      not_found ? LeftByAKilledRun(*target.spelled()) : std::nullopt;
   WriteStderr(RenameFailure(old_name, new_name, result, look_alike.value_or(""),
                             killed ? killed->renamed_to : "",
-                            killed ? killed->second_name : ""));
+                            killed ? killed->private_name : ""));
   // "--help" or "/?" typed by a user who looks for the usage: Windows takes
   // "/?" for an invalid name.
   if ((not_found || result.status.error == OsError::kInvalidName) &&
