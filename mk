@@ -14,8 +14,8 @@ set -eu
 root=$(cd "$(dirname "$0")" && pwd)
 
 # BUILD, CHECK, RELEASE, TEST and BENCH: the packages of each task.
-# shellcheck source=pkg/packages.sh
-. "$root/pkg/packages.sh"
+# shellcheck source=tools/packages.sh
+. "$root/tools/packages.sh"
 
 # Sets $missing to those of the Debian packages that are not installed.
 find_missing() {
@@ -126,7 +126,7 @@ in_session() {
 # core whenever they need one.
 priority_of() {
   case $1 in
-    */vm/run | */vm/fs_test.sh | */pkg/win32_test.sh) echo 0 ;;
+    */vm/run | */vm/fs_test.sh | */tests/win32_test.sh) echo 0 ;;
     *) echo 10 ;;
   esac
 }
@@ -198,7 +198,7 @@ test_all() {
   # many emulated PCs the file systems get: one, where that suite takes
   # the other core in an emulated PC of its own.
   if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
-    "$root/pkg/can_run_32bit.sh" >/dev/null; then
+    "$root/tests/can_run_32bit.sh" >/dev/null; then
     win32_here=yes fs_groups="local nfs smb"
   else
     win32_here='' fs_groups=all
@@ -210,15 +210,15 @@ test_all() {
     fs_pids="$fs_pids $started"
   done
   # The shipped 32-bit program's suite runs under Wine in a 64-bit prefix,
-  # as on 64-bit Windows (pkg/win32_test.sh): here where the kernel runs
+  # as on 64-bit Windows (tests/win32_test.sh): here where the kernel runs
   # 32-bit code, else, or when STEMPIX_WIN32_IN_VM is set, in an emulated
   # PC booted once, with one round of the concurrency test (see vm/README.md
   # for what a round costs there).
   timed win32-build cmake --workflow --preset win32-build
   if [ -n "$win32_here" ]; then
-    in_background win32 "$root/pkg/win32_test.sh"
+    in_background win32 "$root/tests/win32_test.sh"
     win32_pid=$started
-    win32_title="win32 (pkg/win32_test.sh)"
+    win32_title="win32 (tests/win32_test.sh)"
   else
     # The installer's package checks and the exe's as a file run no 32-bit
     # code and cost minutes in the emulated PC: they run here, the
@@ -234,17 +234,17 @@ test_all() {
     # at a time keep it busy while Wine's processes wait on each other.
     on_host='msi|exe_file|launcher_file'
     in_background win32 "$root/vm/run" -c 1 -C "$root" \
-      env STEMPIX_CONCURRENT_ROUNDS=1 pkg/win32_test.sh \
+      env STEMPIX_CONCURRENT_ROUNDS=1 tests/win32_test.sh \
       -E "^($on_host|program_command_line)\$" -j 3
     win32_pid=$started
-    win32_title="win32 (pkg/win32_test.sh, in the emulated PC)"
+    win32_title="win32 (tests/win32_test.sh, in the emulated PC)"
     in_background msi env -u WINEPREFIX ctest --preset win32 -R "^($on_host)\$"
     msi_pid=$started
   fi
   # The release's reproducibility check builds in clones of its own, at two
-  # paths that ccache keys apart (see pkg/release_test.sh).
+  # paths that ccache keys apart (see tests/release_test.sh).
   in_background release env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR \
-    -u CCACHE_SLOPPINESS "$root/pkg/release_test.sh"
+    -u CCACHE_SLOPPINESS "$root/tests/release_test.sh"
   release_pid=$started
   # The tests of three other Debian architectures, under QEMU's user-mode
   # emulator: a 64-bit one (arm64), a 32-bit one (armhf) and the big-endian
@@ -264,7 +264,7 @@ test_all() {
   timed check ctest --preset check
   # The command line reader, fuzzed for a short while (./mk fuzz for long),
   # in the background: it runs for a set time, however much it gets done.
-  in_background fuzz "$root/pkg/fuzz.sh" 30
+  in_background fuzz "$root/tools/fuzz.sh" 30
   fuzz_pid=$started
   # The model of the rename without replacing: the design holds in every
   # search, and every known-bad variant fails.
@@ -283,9 +283,9 @@ test_all() {
   win64_pid=$started
   timed sanitize cmake --workflow --preset sanitize
   await "$package_pid" package "the native package checks"
-  await "$fuzz_pid" fuzz "fuzz (pkg/fuzz.sh)"
+  await "$fuzz_pid" fuzz "fuzz (tools/fuzz.sh)"
   await "$model_pid" model "the model (model/check)"
-  await "$release_pid" release "release (pkg/release_test.sh)"
+  await "$release_pid" release "release (tests/release_test.sh)"
   await "$win64_pid" win64 "win64"
   set -- $cross_pids
   for arch in $cross_archs; do
@@ -349,7 +349,7 @@ case $task in
   fuzz)
     [ $# -le 1 ] || { echo "usage: ./mk fuzz [SECONDS]" >&2; exit 2; }
     need $FUZZ
-    "$root/pkg/fuzz.sh" "$@"
+    "$root/tools/fuzz.sh" "$@"
     ;;
   *)
     sed -n 's/^#   \(\.\/mk .*\)/\1/p' "$0" >&2

@@ -3,7 +3,7 @@
 # STEMPIX_DEB_ARCH. The C and C++ libraries come with the compilers
 # (/usr/TRIPLET); libunistring, which apt cannot install beside the host's
 # own, comes from Debian's package for that architecture, unpacked into the
-# build's own folder (pkg/sysroot.sh). The tests run under QEMU's user-mode
+# build's own folder (tools/sysroot.sh). The tests run under QEMU's user-mode
 # emulator for the processor.
 set(CMAKE_SYSTEM_NAME Linux)
 # Debian's architecture: the compilers' GNU triplet, the folder of its

@@ -11,12 +11,13 @@ if(WIN32)
   set(STEMPIX_EXE_TEXTS ${PROJECT_VERSION} ${STEMPIX_PRODUCT_VERSION_TEXT}
                         ${STEMPIX_COMPANY} ${STEMPIX_COPYRIGHT}
                         ${STEMPIX_SUMMARY})
+  set(check_exe ${CMAKE_SOURCE_DIR}/tests/check_exe.py)
   add_test(NAME exe_file
-           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/pkg/check_exe.py
-                   $<TARGET_FILE:stempix> ${STEMPIX_MACHINE} ${STEMPIX_EXE_TEXTS})
+           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${check_exe} $<TARGET_FILE:stempix>
+                   ${STEMPIX_MACHINE} ${STEMPIX_EXE_TEXTS})
   # The context menu's launcher, a program of the Windows subsystem.
   add_test(NAME launcher_file
-           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${CMAKE_SOURCE_DIR}/pkg/check_exe.py
+           COMMAND ${STEMPIX_SYSTEM_PYTHON} ${check_exe}
                    --launcher $<TARGET_FILE:stempixw> ${STEMPIX_MACHINE}
                    ${STEMPIX_EXE_TEXTS})
 endif()
@@ -26,11 +27,11 @@ if(STEMPIX_SANITIZE)
   # The packages are built from the release build, not this one.
 elseif(NOT WIN32 AND CMAKE_CROSSCOMPILING)
   # The other architectures' packages are checked as the release built
-  # them (pkg/release_test.sh).
+  # them (tests/release_test.sh).
 elseif(NOT WIN32)
-  add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/pkg/install_test.sh
+  add_test(NAME install COMMAND ${CMAKE_SOURCE_DIR}/tests/install_test.sh
                                 ${CMAKE_BINARY_DIR} ${STEMPIX_RELEASE_VERSION})
-  add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/pkg/deb_test.sh
+  add_test(NAME deb COMMAND ${CMAKE_SOURCE_DIR}/tests/deb_test.sh
                             ${STEMPIX_RELEASE_VERSION} ${STEMPIX_SUMMARY_ASCII}
                             ${STEMPIX_COMPANY} ${CMAKE_BINARY_DIR})
   # Checks of what a release ships: they need the release's tools (cpack,
@@ -38,7 +39,7 @@ elseif(NOT WIN32)
   set_tests_properties(install deb PROPERTIES LABELS package)
 elseif(CMAKE_SIZEOF_VOID_P EQUAL 4)
   # The zip ships the 32-bit build.
-  add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/pkg/zip_test.sh
+  add_test(NAME zip COMMAND ${CMAKE_SOURCE_DIR}/tests/zip_test.sh
                             ${CMAKE_BINARY_DIR} ${STEMPIX_RELEASE_VERSION}
                             ${STEMPIX_EXE_TEXTS})
 endif()
@@ -48,9 +49,9 @@ endif()
 # build's tests in an emulated PC (vm/run). Run where neither is the case,
 # they fail, and this test says why.
 if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
-  add_test(NAME runs_32bit COMMAND ${CMAKE_SOURCE_DIR}/pkg/can_run_32bit.sh)
+  add_test(NAME runs_32bit COMMAND ${CMAKE_SOURCE_DIR}/tests/can_run_32bit.sh)
   # On 64-bit Windows the program's own names are not redirected.
-  add_test(NAME wow64 COMMAND ${CMAKE_SOURCE_DIR}/pkg/wow64_test.sh
+  add_test(NAME wow64 COMMAND ${CMAKE_SOURCE_DIR}/tests/wow64_test.sh
                               $<TARGET_FILE:stempix>)
   # The installer, built from this program as a release builds it; one of
   # the same version with another LIESMICH.txt, for the codes; an older
@@ -73,7 +74,7 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
     set(earlier ${CMAKE_BINARY_DIR}/stempix-earlier-${short}-win32.msi)
     list(APPEND earlier_msis ${earlier})
     list(APPEND earlier_commands
-      COMMAND ${CMAKE_SOURCE_DIR}/pkg/earlier_msi.sh ${commit}
+      COMMAND ${CMAKE_SOURCE_DIR}/tests/earlier_msi.sh ${commit}
               ${CMAKE_BINARY_DIR} $<TARGET_FILE:stempix>
               ${CMAKE_BINARY_DIR}/earlier.txt ${earlier} ${STEMPIX_COMPANY}
               ${STEMPIX_SUMMARY})
@@ -91,7 +92,7 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
     COMMAND ${CMAKE_COMMAND} -E echo earlier > ${CMAKE_BINARY_DIR}/earlier.txt
     ${earlier_commands}
     DEPENDS stempix stempixw ${CMAKE_SOURCE_DIR}/pkg/msi.sh
-            ${CMAKE_SOURCE_DIR}/pkg/earlier_msi.sh
+            ${CMAKE_SOURCE_DIR}/tests/earlier_msi.sh
             ${CMAKE_BINARY_DIR}/stempix.wxs ${CMAKE_BINARY_DIR}/msi.env
             ${CMAKE_BINARY_DIR}/LIESMICH.txt ${CMAKE_BINARY_DIR}/stempix.ico
     COMMENT "Building the installers")
@@ -100,15 +101,15 @@ if(WIN32 AND CMAKE_SIZEOF_VOID_P EQUAL 4 AND CMAKE_CROSSCOMPILING_EMULATOR)
   # The package's own checks run no 32-bit code (./mk test runs them on the
   # host when the 32-bit suite goes to the emulated PC); the runs of the
   # installed program do.
-  add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh package
+  add_test(NAME msi COMMAND ${CMAKE_SOURCE_DIR}/tests/msi_test.sh package
                             ${msi} ${other_msi} ${older_msi}
                             ${CMAKE_BINARY_DIR}/stempix.ico ${earlier_msis})
   # Explorer's way to a verb of every file, for the installed verbs.
-  add_executable(shell_verb pkg/shell_verb-win32.cc)
+  add_executable(shell_verb tests/shell_verb-win32.cc)
   target_compile_options(shell_verb PRIVATE -municode)
   target_link_options(shell_verb PRIVATE -municode)
   target_link_libraries(shell_verb PRIVATE shell32)
-  add_test(NAME msi_run COMMAND ${CMAKE_SOURCE_DIR}/pkg/msi_test.sh run ${msi}
+  add_test(NAME msi_run COMMAND ${CMAKE_SOURCE_DIR}/tests/msi_test.sh run ${msi}
                                 $<TARGET_FILE:shell_verb>)
   # Among the first to start (see the program tests' parts below): in an
   # emulated PC it takes nearly as long as one of them.
@@ -127,13 +128,13 @@ endif()
 # makes none. LIESMICH's batch file over a folder's files, run by cmd. And
 # the context menu's launcher.
 if(WIN32)
-  add_test(NAME links COMMAND ${CMAKE_SOURCE_DIR}/pkg/links_test.sh
+  add_test(NAME links COMMAND ${CMAKE_SOURCE_DIR}/tests/links_test.sh
                               ${CMAKE_CROSSCOMPILING_EMULATOR}
                               $<TARGET_FILE:stempix>)
-  add_test(NAME loop COMMAND ${CMAKE_SOURCE_DIR}/pkg/loop_test.sh
+  add_test(NAME loop COMMAND ${CMAKE_SOURCE_DIR}/tests/loop_test.sh
                              $<TARGET_FILE:stempix> ${CMAKE_BINARY_DIR}/LIESMICH.txt)
   # The context menu's launcher, which runs the program beside it.
-  add_test(NAME launcher COMMAND ${CMAKE_SOURCE_DIR}/pkg/launcher_test.sh
+  add_test(NAME launcher COMMAND ${CMAKE_SOURCE_DIR}/tests/launcher_test.sh
                                  ${CMAKE_CROSSCOMPILING_EMULATOR}
                                  $<TARGET_FILE:stempixw>)
 endif()
@@ -215,7 +216,7 @@ if(WIN32)
   # Windows' own readings of the fuzzer's lines: shell32's
   # CommandLineToArgvW, and the C run-time's argv as a helper program gets
   # it.
-  add_executable(argv_echo src/argv_echo-win32.cc)
+  add_executable(argv_echo tests/argv_echo-win32.cc)
   target_compile_options(argv_echo PRIVATE -municode)
   target_link_options(argv_echo PRIVATE -municode)
   add_dependencies(stempix_program_tests argv_echo)
@@ -243,11 +244,11 @@ if(CMAKE_CROSSCOMPILING AND WIN32)
   # each alone, and the rest in two halves (GoogleTest's shards). The
   # halves alone kept one of the two longest each, and the half with the
   # command-line test ran on alone for a minute in the emulated PC.
-  # Both programs run through pkg/whole_output.sh, which waits for the
+  # Both programs run through tests/whole_output.sh, which waits for the
   # program alone, not for what Wine started from it.
   set_property(TARGET stempix_unit_tests stempix_program_tests
     PROPERTY CROSSCOMPILING_EMULATOR
-    ${CMAKE_SOURCE_DIR}/pkg/whole_output.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+    ${CMAKE_SOURCE_DIR}/tests/whole_output.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
   add_test(NAME unit COMMAND stempix_unit_tests)
   set(longest
     "command_line CommandLineWindowsTest.ArgumentsAsTheCRuntimeReadsThem 950"
@@ -284,7 +285,7 @@ else()
   include(GoogleTest)
   # The locales of the target's C library are files in its byte order: a
   # cross build's tests take the C.UTF-8 locale from Debian's package for
-  # the target (pkg/sysroot.sh).
+  # the target (tools/sysroot.sh).
   set(locale "")
   if(STEMPIX_DEB_ARCH)
     set(locale ENVIRONMENT "LOCPATH=${STEMPIX_SYSROOT}/usr/lib/locale")

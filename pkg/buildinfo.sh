@@ -11,8 +11,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 # The packages whose files the release build reads.
-# shellcheck source=pkg/packages.sh
-. "$root/pkg/packages.sh"
+# shellcheck source=tools/packages.sh
+. "$root/tools/packages.sh"
 direct=$BUILT_WITH
 
 echo "Format: 1.0"
@@ -42,6 +42,6 @@ apt-cache depends --recurse --installed --no-recommends --no-suggests \
   xargs dpkg-query -W -f='${db:Status-Abbrev} ${Package}:${Architecture} (= ${Version})\n' 2>/dev/null |
   sed -n 's/^ii  / /p' | sort -u | sed '$!s/$/,/'
 # The other architectures' libraries, which apt cannot install beside the
-# host's own, come unpacked from Debian's packages (pkg/sysroot.sh).
+# host's own, come unpacked from Debian's packages (tools/sysroot.sh).
 echo "Unpacked-Build-Depends:"
 cat build/*-program/sysroot/packages | sort -u | sed 's/^/ /; $!s/$/,/'

@@ -480,7 +480,7 @@ TEST_F(ProgramTest, InACaseSensitiveFolderTheMovedEntryGivesTheSpelling) {
 TEST_F(ProgramTest, ADataStreamIsNotTheEntry) {
   // On NTFS a file's data stream opens the file itself, which would be
   // renamed to "$DATA-DATE"; no name of an entry holds a colon. (Names that
-  // are symbolic links: pkg/links_test.sh, as Wine makes no links.)
+  // are symbolic links: tests/links_test.sh, as Wine makes no links.)
   Write("a.txt", "a");
   for (const std::string name : {"a.txt::$DATA", "a.txt:s"}) {
     SCOPED_TRACE(name);

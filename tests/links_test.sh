@@ -5,7 +5,7 @@
 # program asks, and its CreateSymbolicLinkW makes no link, so the links are
 # made here, on the host, in a folder that Wine reaches as drive Z:.
 #
-#   pkg/links_test.sh WINE_LOADER STEMPIX_EXE
+#   tests/links_test.sh WINE_LOADER STEMPIX_EXE
 set -euo pipefail
 wine=$1 exe=$2
 fail() { echo "links_test: $*" >&2; exit 1; }
@@ -15,7 +15,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# shellcheck source=pkg/wine_prefix.sh
+# shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
 

@@ -2,7 +2,7 @@
 # Runs a test program and passes on its output and exit status once it has
 # ended:
 #
-#   pkg/whole_output.sh COMMAND [ARG...]
+#   tests/whole_output.sh COMMAND [ARG...]
 #
 # Wine starts processes of its own from a test program (the console's
 # conhost starts the desktop's explorer.exe when a program asks for its

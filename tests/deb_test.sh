@@ -6,11 +6,11 @@
 # architecture), and lints the .debs, all in one run of lintian, whose start
 # costs more than its checks of a package.
 #
-#   pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB|TARBALL...
+#   tests/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB|TARBALL...
 set -euo pipefail
 version=$1 summary=$2 authors=$3
 shift 3
-[ $# -gt 0 ] || { echo "usage: pkg/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB|TARBALL..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: tests/deb_test.sh VERSION SUMMARY AUTHORS BUILD_DIR|DEB|TARBALL..." >&2; exit 2; }
 all=$(mktemp -d)
 trap 'rm -rf "$all"' EXIT
 fail() { echo "deb_test: ${deb:+$(basename "$deb"): }$*" >&2; exit 1; }

@@ -8,7 +8,7 @@
 # limited to that call), which show the text even where no window can
 # be drawn.
 #
-#   pkg/launcher_test.sh WINE_LOADER STEMPIXW_EXE
+#   tests/launcher_test.sh WINE_LOADER STEMPIXW_EXE
 set -euo pipefail
 wine=$1 launcher=$2
 fail() { echo "launcher_test: $*" >&2; exit 1; }
@@ -18,7 +18,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# shellcheck source=pkg/wine_prefix.sh
+# shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
 WINEDEBUG=-all "$wine" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \

@@ -10,7 +10,7 @@ fi
 if ! "$loader" --version >/dev/null 2>&1; then
   echo "this kernel cannot run 32-bit programs (IA-32 emulation is off);" \
     "run the 32-bit tests in the emulated PC, after cmake --workflow" \
-    "--preset win32-build: vm/run -C . pkg/win32_test.sh"
+    "--preset win32-build: vm/run -C . tests/win32_test.sh"
   exit 1
 fi
 echo "32-bit Wine runs here"

@@ -3,7 +3,7 @@
 # different paths one after the other, and expects byte-identical files and
 # a record of the build environment.
 #
-#   pkg/release_test.sh
+#   tests/release_test.sh
 #
 # ./mk test runs it with ccache as the compiler launcher. The clones then
 # lie at two fixed paths in this user's cache, one run at a time: ccache
@@ -84,18 +84,18 @@ for line in '^Installed-Build-Depends:' '^ libc6-dev:amd64 (= ' \
       "versions: no '$line'"
 done
 # Each architecture's package and tarball, as the build's own checks check
-# the host's (pkg/deb_test.sh), with the texts that CPack was given.
+# the host's (tests/deb_test.sh), with the texts that CPack was given.
 text() {
   sed -n "s/^set($1 \"\\(.*\\)\")\$/\\1/p" "$tmp/first/build/program/CPackConfig.cmake"
 }
 set -- "$packages"/*.deb
 version=${1##*/stempix_} version=${version%%_*}
 set -- "$@" "$packages"/*.tar.gz
-"$root/pkg/deb_test.sh" "$version" "$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY)" \
+"$root/tests/deb_test.sh" "$version" "$(text CPACK_PACKAGE_DESCRIPTION_SUMMARY)" \
   "$(text CPACK_PACKAGE_VENDOR)" "$@" || fail "the packages fail their checks"
 # apt installs and upgrades them, from files and from a repository.
 began=$(date +%s)
-"$root/pkg/apt_test.sh" "$packages" || fail "apt's checks fail"
+"$root/tests/apt_test.sh" "$packages" || fail "apt's checks fail"
 echo "release_test: apt's checks took $(($(date +%s) - began)) s"
 began=$(date +%s)
 

@@ -2,7 +2,7 @@
 # Builds the Windows zip from the 32-bit build, checks what it holds and runs
 # the zipped program under 32-bit Wine.
 #
-#   pkg/zip_test.sh WIN32_BUILD_DIR RELEASE_VERSION VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
+#   tests/zip_test.sh WIN32_BUILD_DIR RELEASE_VERSION VERSION PRODUCT_VERSION COMPANY COPYRIGHT SUMMARY
 #
 # The release's version names the zip; the arguments after it are the
 # build's texts, for check_exe.py.

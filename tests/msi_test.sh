@@ -2,8 +2,8 @@
 # Tests stempix's Windows installer under Wine in a 64-bit prefix, as a user
 # of 64-bit Windows without administrator rights would use it:
 #
-#   pkg/msi_test.sh package MSI OTHER_MSI OLDER_MSI ICON EARLIER_MSI...
-#   pkg/msi_test.sh run MSI SHELL_VERB
+#   tests/msi_test.sh package MSI OTHER_MSI OLDER_MSI ICON EARLIER_MSI...
+#   tests/msi_test.sh run MSI SHELL_VERB
 #
 # MSI is named stempix-VERSION-win32.msi after its release. "package"
 # checks the package's tables, and that OTHER_MSI (the same version with
@@ -39,7 +39,7 @@ trap '[ -n "$done" ] ||
     wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
   [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
   rm -rf "$tmp"' EXIT
-# shellcheck source=pkg/wine_prefix.sh
+# shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
 # Paths between Wine and Unix, in the shell: each Wine program started costs
@@ -544,7 +544,7 @@ echo "msi_test: the package installs, upgrades and removes cleanly"
 exit 0
 fi
 
-[ "$mode" = run ] || fail "usage: pkg/msi_test.sh package|run MSI ..."
+[ "$mode" = run ] || fail "usage: tests/msi_test.sh package|run MSI ..."
 shell_verb=$3
 note_before
 [ "$path_before" = 'C:\mine' ] || fail "cannot set the user's PATH: $path_before"

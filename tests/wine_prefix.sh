@@ -1,7 +1,7 @@
 # shellcheck shell=sh
 # Sourced by the scripts that run Windows programs under Wine in a 64-bit
-# prefix, as 64-bit Windows runs the 32-bit stempix.exe (pkg/win32_test.sh,
-# pkg/wow64_test.sh, pkg/msi_test.sh).
+# prefix, as 64-bit Windows runs the 32-bit stempix.exe (tests/win32_test.sh,
+# tests/wow64_test.sh, tests/msi_test.sh).
 #
 # use_64bit_prefix DIR keeps WINEPREFIX where it is a 64-bit prefix (the
 # 32-bit suite's, or vm/run's cached one), else makes one in DIR/prefix and

@@ -2,7 +2,7 @@
 # Installs a build into a temporary prefix, checks the installed files
 # exactly, runs the installed program on a file and lints its manual page.
 #
-#   pkg/install_test.sh BUILD_DIR VERSION
+#   tests/install_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1 version=$2
 tmp=$(mktemp -d)

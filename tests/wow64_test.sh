@@ -8,7 +8,7 @@
 # prefix: this runs the program there, with a file of the same name and
 # other bytes in each folder.
 #
-#   pkg/wow64_test.sh STEMPIX_EXE
+#   tests/wow64_test.sh STEMPIX_EXE
 set -euo pipefail
 exe=$1
 fail() { echo "wow64_test: $*" >&2; exit 1; }
@@ -23,7 +23,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # The test run's prefix where it is a 64-bit one, else one of its own.
-# shellcheck source=pkg/wine_prefix.sh
+# shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
 windows=$WINEPREFIX/drive_c/windows

@@ -7,17 +7,17 @@
 # that is a 64-bit one (vm/run's cached prefix, fresh for every boot), else a
 # new one of its own, removed afterwards.
 #
-#   pkg/win32_test.sh [CTEST-ARGUMENT...]
+#   tests/win32_test.sh [CTEST-ARGUMENT...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "win32_test: $*" >&2; exit 1; }
-"$root/pkg/can_run_32bit.sh" > /dev/null || fail "$("$root/pkg/can_run_32bit.sh")"
+"$root/tests/can_run_32bit.sh" > /dev/null || fail "$("$root/tests/can_run_32bit.sh")"
 
 export WINEDEBUG="${WINEDEBUG:--all}"
 own=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
-# shellcheck source=pkg/wine_prefix.sh
-. "$root/pkg/wine_prefix.sh"
+# shellcheck source=tests/wine_prefix.sh
+. "$root/tests/wine_prefix.sh"
 use_64bit_prefix "$own" || exit 1
 # One Wine session for the whole suite, begun here with none of the tests'
 # output attached. The first program of a session starts the session's own

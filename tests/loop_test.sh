@@ -8,7 +8,7 @@
 # the folder's icon and name, not the batch file itself, and no file twice
 # though the names change while the folder is read.
 #
-#   pkg/loop_test.sh STEMPIX_EXE LIESMICH
+#   tests/loop_test.sh STEMPIX_EXE LIESMICH
 set -euo pipefail
 exe=$1 liesmich=$2
 fail() { echo "loop_test: $*" >&2; exit 1; }
@@ -22,7 +22,7 @@ cleanup() {
   rm -rf "$tmp"
 }
 trap cleanup EXIT
-# shellcheck source=pkg/wine_prefix.sh
+# shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
 use_64bit_prefix "$tmp" || exit 1
 

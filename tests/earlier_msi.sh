@@ -6,7 +6,7 @@
 # later one's under the same file version. Every package from before
 # release numbers says version 1.2.0.3.
 #
-#   pkg/earlier_msi.sh COMMIT BUILD_DIR EXE LIESMICH OUT.msi COMPANY SUMMARY
+#   tests/earlier_msi.sh COMMIT BUILD_DIR EXE LIESMICH OUT.msi COMPANY SUMMARY
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 commit=$1 build=$(cd "$2" && pwd) exe=$3 liesmich=$4 out=$5 company=$6

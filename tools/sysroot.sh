@@ -9,7 +9,7 @@
 # architecture in the user's cache, which keeps the packages downloaded
 # once; the host's package set and apt's own lists stay as they are.
 #
-#   pkg/sysroot.sh ARCH DIR PACKAGE...   (DIR/usr/include and DIR/usr/lib,
+#   tools/sysroot.sh ARCH DIR PACKAGE...   (DIR/usr/include and DIR/usr/lib,
 #                       and DIR/packages: each as "NAME:ARCH (= VERSION)")
 set -eu
 arch=$1 dir=$2

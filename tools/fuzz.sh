@@ -1,6 +1,6 @@
 #!/bin/sh
 # Fuzzes the command line reader for SECONDS (default 600) with clang's
-# libFuzzer: pkg/fuzz.sh [SECONDS]. It starts from the corpus in
+# libFuzzer: tools/fuzz.sh [SECONDS]. It starts from the corpus in
 # fuzz/command_line and keeps what it finds beyond it in build/fuzz/found,
 # so the corpus in the repository changes only by hand (see fuzz/README.md).
 # A line that the reader gets wrong stops it, saved in build/fuzz/ as
@@ -9,7 +9,7 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 case $seconds in
-  '' | *[!0-9]*) echo "usage: pkg/fuzz.sh [SECONDS]" >&2; exit 2 ;;
+  '' | *[!0-9]*) echo "usage: tools/fuzz.sh [SECONDS]" >&2; exit 2 ;;
 esac
 cd "$root"
 cmake --preset fuzz > /dev/null

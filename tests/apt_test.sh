@@ -4,7 +4,7 @@
 # Debian mirror and kept in ~/.cache/stempix-chroot), entered by chroot,
 # which needs root:
 #
-#   pkg/apt_test.sh PACKAGES_DIR
+#   tests/apt_test.sh PACKAGES_DIR
 #
 # PACKAGES_DIR is a release's build/packages. From files: apt installs a
 # package from before release numbers (1.2.0.3), then upgrades it with the
@@ -18,7 +18,7 @@
 # its program with a line appended, so that each one's bytes are its own.
 set -euo pipefail
 [ "$(id -u)" = 0 ] || exec sudo -n -- "$0" "$@"
-here=$(cd "$(dirname "$0")" && pwd)
+pkg=$(cd "$(dirname "$0")/../pkg" && pwd)
 packages=$(cd "$1" && pwd)
 fail() { echo "apt_test: $*" >&2; exit 1; }
 tmp=$(mktemp -d)
@@ -123,8 +123,8 @@ publish() {  # key, package...
   rm -rf "$root/srv/stempix"
   export SOURCE_DATE_EPOCH STEMPIX_SIGN_GNUPGHOME=$tmp/$key
   SOURCE_DATE_EPOCH=$(date +%s)
-  "$here/apt_repo.sh" "$root/srv/stempix" "$@"
-  "$here/apt_repo.sh" --sign "$root/srv/stempix"
+  "$pkg/apt_repo.sh" "$root/srv/stempix" "$@"
+  "$pkg/apt_repo.sh" --sign "$root/srv/stempix"
 }
 publish signer "$before"
 mkdir -p "$root/etc/apt/keyrings"
