@@ -167,7 +167,7 @@ if(WIN32)
                                  src/launcher-win32.cc)
 else()
   list(APPEND STEMPIX_UNIT_TESTS src/fs_kind-posix_test.cc
-                                 src/no_replace-posix_test.cc src/os-posix_test.cc
+                                 src/fallback_outcome-posix_test.cc src/os-posix_test.cc
                                  src/termination-posix_test.cc)
 endif()
 add_executable(stempix_unit_tests ${STEMPIX_UNIT_TESTS})
