@@ -84,23 +84,23 @@ std::variant<Usage, Refusal, Request> ReadCommandLine(const CommandLine& line,
   if (line.empty()) return Usage{};
   const bool option_first = IsOption(line[0]);
   const std::size_t at = option_first ? 1 : 0;
-  if (at == line.size()) return Refusal{Why::kMissingName, {}};
+  if (at == line.size()) return Refusal{Refused::kMissingName, {}};
   const Argument& name = line[at];
   // Only the first and the second argument are read: an ignored one may
   // hold what cannot be carried.
   if (!name.exact || (line.size() == 2 && !line[1].exact))
-    return Refusal{Why::kInexact, {}};
-  if (name.escaped_quote) return Refusal{Why::kEscapedQuote, name.text};
+    return Refusal{Refused::kInexact, {}};
+  if (name.escaped_quote) return Refusal{Refused::kEscapedQuote, name.text};
   // A control character ends an argument as a blank does, but no Windows
   // name holds one: what the caller named exists nowhere, and its first
   // piece may be another entry.
   if (name.separator.find_first_not_of(" \t") != std::string::npos)
-    return Refusal{Why::kControlSeparator, name.text};
+    return Refusal{Refused::kControlSeparator, name.text};
   const std::string& before = at == 0 ? name.before : line[0].separator;
   if (before.find_first_not_of(" \t") != std::string::npos)
-    return Refusal{Why::kControlBefore, name.text};
+    return Refusal{Refused::kControlBefore, name.text};
   if (HoldsUnexpandedWildcard(name.text, rules))
-    return Refusal{Why::kWildcard, name.text};
+    return Refusal{Refused::kWildcard, name.text};
   Request request;
   request.name = name.text;
   request.with_time = option_first || (line.size() == 2 && IsOption(line[1]));

@@ -18,7 +18,7 @@ bool IsTimeOption(std::string_view argument);
 struct Usage {};
 
 // Why a command line is refused before anything is looked up.
-enum class Why {
+enum class Refused {
   kInexact,           // the name or the option cannot be carried exactly
   kEscapedQuote,      // the name came with another program's \" in it
   kControlSeparator,  // the name was ended by a control character, which
@@ -30,7 +30,7 @@ enum class Why {
                       // (see NameRules::unexpanded_wildcards)
 };
 struct Refusal {
-  Why why;
+  Refused why;
   std::string name;  // the name as read, where there is one
 };
 

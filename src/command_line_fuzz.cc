@@ -113,7 +113,8 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
   const std::size_t at = option_first ? 1 : 0;
   if (at == arguments.size()) {
     const Refusal* refusal = std::get_if<Refusal>(&reading);
-    Expect(refusal && refusal->why == Why::kMissingName, "missing name", line);
+    Expect(refusal && refusal->why == Refused::kMissingName, "missing name",
+           line);
     return;
   }
   const Argument& name = arguments[at];
@@ -133,24 +134,24 @@ void CheckReading(std::string_view line, const CommandLine& arguments,
   if (const Refusal* refusal = std::get_if<Refusal>(&reading)) {
     Expect(refusal->name == name.text, "refused name", line);
     switch (refusal->why) {
-      case Why::kEscapedQuote:
+      case Refused::kEscapedQuote:
         Expect(name.escaped_quote, "refused without a backslash-quote", line);
         return;
-      case Why::kControlSeparator:
+      case Refused::kControlSeparator:
         Expect(!name.escaped_quote && other_separator,
                "refused without a control separator", line);
         return;
-      case Why::kControlBefore:
+      case Refused::kControlBefore:
         Expect(!name.escaped_quote && !other_separator && other_before,
                "refused without a control character before", line);
         return;
-      case Why::kWildcard:
+      case Refused::kWildcard:
         Expect(!name.escaped_quote && !other_separator && !other_before &&
                    wildcard,
                "refused without a wildcard", line);
         return;
-      case Why::kInexact:
-      case Why::kMissingName:
+      case Refused::kInexact:
+      case Refused::kMissingName:
         Fail("refused for no reason", line);
     }
   }

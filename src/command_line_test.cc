@@ -107,38 +107,38 @@ TEST(ReadCommandLineTest, TheNameTheOptionAndWhatIsPassedOver) {
 TEST(ReadCommandLineTest, RefusesWhatNamesNoEntryTheCallerMeant) {
   struct Case {
     CommandLine line;
-    Why why;
+    Refused why;
     std::string name;
   };
   const Argument lone{.text = "", .separator = "", .exact = false};
   const Case cases[] = {
-      {LineOf("/time"), Why::kMissingName, ""},
-      {LineOf("/TIME "), Why::kMissingName, ""},
-      {LineOf("\"a\\\"b.txt\""), Why::kEscapedQuote, "a\\b.txt"},
-      {LineOf("/time \"a\\\" b.txt\""), Why::kEscapedQuote, "a\\"},
+      {LineOf("/time"), Refused::kMissingName, ""},
+      {LineOf("/TIME "), Refused::kMissingName, ""},
+      {LineOf("\"a\\\"b.txt\""), Refused::kEscapedQuote, "a\\b.txt"},
+      {LineOf("/time \"a\\\" b.txt\""), Refused::kEscapedQuote, "a\\"},
       {LineOf("a\x01"
               "b.txt"),
-       Why::kControlSeparator, "a"},
-      {LineOf("a\r\n"), Why::kControlSeparator, "a"},
-      {LineOf("a \x1f b"), Why::kControlSeparator, "a"},
+       Refused::kControlSeparator, "a"},
+      {LineOf("a\r\n"), Refused::kControlSeparator, "a"},
+      {LineOf("a \x1f b"), Refused::kControlSeparator, "a"},
       // Before the name too, at the start of the line or after the option.
       {LineOf("\x01"
               "a.txt"),
-       Why::kControlBefore, "a.txt"},
-      {LineOf(" \x1f a.txt /time"), Why::kControlBefore, "a.txt"},
+       Refused::kControlBefore, "a.txt"},
+      {LineOf(" \x1f a.txt /time"), Refused::kControlBefore, "a.txt"},
       {LineOf("/time\x07"
               "b.txt"),
-       Why::kControlBefore, "b.txt"},
+       Refused::kControlBefore, "b.txt"},
       // A wildcard that no shell expanded, in the name or on its path.
-      {LineOf("*.jpg"), Why::kWildcard, "*.jpg"},
-      {LineOf("/time \"C:\\Fotos\\Bild?.jpg\" x"), Why::kWildcard,
+      {LineOf("*.jpg"), Refused::kWildcard, "*.jpg"},
+      {LineOf("/time \"C:\\Fotos\\Bild?.jpg\" x"), Refused::kWildcard,
        "C:\\Fotos\\Bild?.jpg"},
-      {LineOf("C:\\*\\a.txt"), Why::kWildcard, "C:\\*\\a.txt"},
-      {LineOf("\\\\?\\C:\\*.jpg"), Why::kWildcard, "\\\\?\\C:\\*.jpg"},
+      {LineOf("C:\\*\\a.txt"), Refused::kWildcard, "C:\\*\\a.txt"},
+      {LineOf("\\\\?\\C:\\*.jpg"), Refused::kWildcard, "\\\\?\\C:\\*.jpg"},
       // What cannot be carried refuses only where the run reads it.
-      {{lone}, Why::kInexact, ""},
-      {{{.text = "a.txt", .separator = " "}, lone}, Why::kInexact, ""},
-      {{{.text = "/time", .separator = " "}, lone}, Why::kInexact, ""},
+      {{lone}, Refused::kInexact, ""},
+      {{{.text = "a.txt", .separator = " "}, lone}, Refused::kInexact, ""},
+      {{{.text = "/time", .separator = " "}, lone}, Refused::kInexact, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

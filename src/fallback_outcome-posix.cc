@@ -17,35 +17,35 @@ std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
     case Removal::kRemoved:
     case Removal::kGone:
       return RenameResult{kOk};
-    case Removal::kMovedAway:
-      if (old_name.aside.empty()) return RenameResult{kOk};
+    case Removal::kMovedOn:
+      if (old_name.private_path.empty()) return RenameResult{kOk};
       return RenameResult{kOk, Leftover::kEmptyFile, old_name.why,
-                          old_name.aside};
-    case Removal::kPutBackTwice:
+                          old_name.private_path};
+    case Removal::kPutBackAndAside:
       if (!SameEntry(*old_name.what, linked))
-        return RenameResult{kOk, Leftover::kTheirsOfOldTwice, old_name.why,
-                            old_name.aside};
+        return RenameResult{kOk, Leftover::kTheirsOfOldPutBackAndAside,
+                            old_name.why, old_name.private_path};
       return RenameResult{FromErrno(EEXIST), Leftover::kSecondName,
-                          old_name.why, old_name.aside};
+                          old_name.why, old_name.private_path};
     case Removal::kPutBack:
       // Another program's save is back under the old name, and the file
       // bears the new one; or the file itself is back, because another
       // program has taken the new name from it meanwhile.
       if (!SameEntry(*old_name.what, linked)) return RenameResult{kOk};
       return RenameResult{FromErrno(EEXIST)};
-    case Removal::kAside:
+    case Removal::kLeftAside:
       if (old_name.what && SameEntry(*old_name.what, linked))
         return RenameResult{FromErrno(EEXIST), Leftover::kFileAside,
-                            old_name.why, old_name.aside};
-      return RenameResult{
-          kOk,
-          old_name.what ? Leftover::kTheirsOfOld : Leftover::kOldUnconfirmed,
-          old_name.why, old_name.aside};
-    case Removal::kKept:
+                            old_name.why, old_name.private_path};
+      return RenameResult{kOk,
+                          old_name.what ? Leftover::kTheirsOfOldAside
+                                        : Leftover::kFileOrTheirsAside,
+                          old_name.why, old_name.private_path};
+    case Removal::kNotRemoved:
       return RenameResult{kOk, Leftover::kSecondName, old_name.why,
-                          old_name.aside};
-    case Removal::kStuck:
-    case Removal::kUnknown:  // told by the caller, who knows the new name
+                          old_name.private_path};
+    case Removal::kNotMoved:
+    case Removal::kUncertain:  // told by the caller, who knows the new name
       break;
   }
   return std::nullopt;
@@ -64,23 +64,25 @@ RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
       // another's, kept.
       if (file) return {stuck, Leftover::kSecondName, kOk, new_path};
       return {stuck};
-    case Removal::kMovedAway:
-      if (undone.aside.empty()) return {stuck};
-      return {stuck, Leftover::kEmptyFile, undone.why, undone.aside};
-    case Removal::kPutBackTwice:
+    case Removal::kMovedOn:
+      if (undone.private_path.empty()) return {stuck};
+      return {stuck, Leftover::kEmptyFile, undone.why, undone.private_path};
+    case Removal::kPutBackAndAside:
       if (file)
         return {stuck, Leftover::kSecondName, undone.why, new_path,
-                undone.aside};
-      return {stuck, Leftover::kTheirsOfNewTwice, undone.why, undone.aside};
-    case Removal::kUnknown:
-      return {stuck, Leftover::kUncertain, undone.why, new_path, undone.aside};
-    case Removal::kAside:
+                undone.private_path};
+      return {stuck, Leftover::kTheirsOfNewPutBackAndAside, undone.why,
+              undone.private_path};
+    case Removal::kUncertain:
+      return {stuck, Leftover::kUncertain, undone.why, new_path,
+              undone.private_path};
+    case Removal::kLeftAside:
       if (undone.what && !SameEntry(*undone.what, linked))
-        return {stuck, Leftover::kTheirsOfNew, kOk, undone.aside};
+        return {stuck, Leftover::kTheirsOfNewAside, kOk, undone.private_path};
       [[fallthrough]];
-    case Removal::kKept:
-      return {stuck, Leftover::kSecondName, undone.why, undone.aside};
-    case Removal::kStuck:
+    case Removal::kNotRemoved:
+      return {stuck, Leftover::kSecondName, undone.why, undone.private_path};
+    case Removal::kNotMoved:
       break;
   }
   return {stuck, Leftover::kSecondName, undone.why, new_path};
@@ -100,25 +102,29 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
       if (back.what && SameEntry(*back.what, reserved))
         return {failed, Leftover::kPlaceholder, kOk, new_path};
       return {failed};
-    case Removal::kMovedAway:
-      if (back.aside.empty()) return {failed};
-      return {failed, Leftover::kEmptyFile, back.why, back.aside};
-    case Removal::kPutBackTwice:
-      return {failed, Leftover::kTheirsOfNewTwice, back.why, back.aside};
-    case Removal::kAside:
-      if (back.what) return {failed, Leftover::kTheirsOfNew, kOk, back.aside};
-      return {failed, Leftover::kUnconfirmed, back.why, back.aside};
-    case Removal::kStuck:
+    case Removal::kMovedOn:
+      if (back.private_path.empty()) return {failed};
+      return {failed, Leftover::kEmptyFile, back.why, back.private_path};
+    case Removal::kPutBackAndAside:
+      return {failed, Leftover::kTheirsOfNewPutBackAndAside, back.why,
+              back.private_path};
+    case Removal::kLeftAside:
+      if (back.what)
+        return {failed, Leftover::kTheirsOfNewAside, kOk, back.private_path};
+      return {failed, Leftover::kPlaceholderOrTheirs, back.why,
+              back.private_path};
+    case Removal::kNotMoved:
       // Taken back only where numbers last: elsewhere it stays unmoved.
       return {failed,
               back.what && IsOurPlaceholder(*back.what, reserved, true)
                   ? Leftover::kPlaceholder
-                  : Leftover::kUnconfirmed,
+                  : Leftover::kPlaceholderOrTheirs,
               back.why, new_path};
-    case Removal::kKept:
-      return {failed, Leftover::kPlaceholder, back.why, back.aside};
-    case Removal::kUnknown:
-      return {failed, Leftover::kUncertain, back.why, new_path, back.aside};
+    case Removal::kNotRemoved:
+      return {failed, Leftover::kPlaceholder, back.why, back.private_path};
+    case Removal::kUncertain:
+      return {failed, Leftover::kUncertain, back.why, new_path,
+              back.private_path};
   }
   return {failed};
 }

@@ -22,26 +22,32 @@ struct Entry {
   off_t size;
 };
 
-// How taking one name away went.
+// How taking one name away went: the name moved aside under a private
+// name, and then, by what a check said of the entry, removed there or put
+// back under the name (see TakeAway, no_replace-posix.cc).
 struct Removal {
   enum How {
-    kRemoved,       // it was ours, and it is gone
-    kGone,          // nothing bore the name any more
-    kMovedAway,     // moved aside, it was gone from there at once: another
-                    // program moved it on; this run's own empty file lies at
-                    // |aside| where that is not empty
-    kPutBack,       // not ours: it bears the name again
-    kPutBackTwice,  // not ours: it bears the name again, and still also the
-                    // private name |aside|, which could not be removed
-    kAside,         // not ours, or not known: it lies at |aside|
-    kStuck,         // it could not be moved: it still bears the name
-    kKept,          // ours, but it could not be removed: it lies at |aside|
-    kUnknown,       // a call failed and so did the question whether it was
-                    // done: it bears the name or |aside|, or both
+    kRemoved,          // it was ours, and it is gone
+    kGone,             // nothing bore the name any more
+    kMovedOn,          // moved aside, it was gone from there at once:
+                       // another program moved it on; this run's own empty
+                       // file lies at |private_path| where that is not empty
+    kPutBack,          // not ours: it bears the name again
+    kPutBackAndAside,  // not ours: it bears the name again, and still also
+                       // the private name, which could not be removed
+    kLeftAside,        // not ours, or not known: it was not put back, and
+                       // lies at |private_path|
+    kNotMoved,         // it could not be moved aside: it still bears the
+                       // name
+    kNotRemoved,       // ours, but it could not be removed: it lies at
+                       // |private_path|
+    kUncertain,        // a call failed and so did the question whether it
+                       // was done: it bears the name or |private_path|, or
+                       // both
   } how;
   OsStatus why = kOk;              // why it is not gone
   std::optional<Entry> what = {};  // what it was, as the server said
-  std::string aside = {};          // the private name's path (also when
+  std::string private_path = {};   // the private name's path (also when
                                    // removed)
 };
 

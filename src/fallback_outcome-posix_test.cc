@@ -29,20 +29,20 @@ std::vector<Removal> EveryRemoval(const Entry& not_ours) {
   } hows[] = {
       {Removal::kRemoved, true, false, false, true},
       {Removal::kGone, false, false, true, false},
-      {Removal::kMovedAway, false, false, true, false},
-      {Removal::kMovedAway, false, false, true, true},  // its empty file kept
+      {Removal::kMovedOn, false, false, true, false},
+      {Removal::kMovedOn, false, false, true, true},  // its empty file kept
       {Removal::kPutBack, true, true, false, false},
-      {Removal::kPutBackTwice, true, true, false, true},
-      {Removal::kAside, true, true, true, true},
-      {Removal::kStuck, true, true, true, false},
-      {Removal::kKept, true, false, false, true},
-      {Removal::kUnknown, true, true, true, true},
+      {Removal::kPutBackAndAside, true, true, false, true},
+      {Removal::kLeftAside, true, true, true, true},
+      {Removal::kNotMoved, true, true, true, false},
+      {Removal::kNotRemoved, true, false, false, true},
+      {Removal::kUncertain, true, true, true, true},
   };
   std::vector<Removal> all;
   for (const auto& h : hows) {
     const bool checked_not_ours = h.how == Removal::kPutBack ||
-                                  h.how == Removal::kPutBackTwice ||
-                                  h.how == Removal::kAside;
+                                  h.how == Removal::kPutBackAndAside ||
+                                  h.how == Removal::kLeftAside;
     std::vector<std::optional<Entry>> whats;
     if (h.ours) whats.push_back(checked_not_ours ? not_ours : kOurs);
     if (h.theirs) whats.push_back(kTheirs);
@@ -75,14 +75,14 @@ Whose UnderThePrivateName(const Removal& r, bool placeholder) {
     case Removal::kRemoved:
     case Removal::kGone:
     case Removal::kPutBack:
-    case Removal::kStuck:
+    case Removal::kNotMoved:
       return Whose::kNothing;
-    case Removal::kMovedAway:
-      return r.aside.empty() ? Whose::kNothing : Whose::kRunsEmptyFile;
-    case Removal::kPutBackTwice:
-    case Removal::kAside:
-    case Removal::kKept:
-    case Removal::kUnknown:
+    case Removal::kMovedOn:
+      return r.private_path.empty() ? Whose::kNothing : Whose::kRunsEmptyFile;
+    case Removal::kPutBackAndAside:
+    case Removal::kLeftAside:
+    case Removal::kNotRemoved:
+    case Removal::kUncertain:
       return WhoseIs(r.what, placeholder);
   }
   return Whose::kNotKnown;
@@ -99,13 +99,13 @@ Whose WhoseItSays(Leftover left) {
     case Leftover::kSecondName:
     case Leftover::kFileAside:
       return Whose::kOurs;
-    case Leftover::kTheirsOfNew:
-    case Leftover::kTheirsOfOld:
-    case Leftover::kTheirsOfOldTwice:
-    case Leftover::kTheirsOfNewTwice:
+    case Leftover::kTheirsOfNewAside:
+    case Leftover::kTheirsOfOldAside:
+    case Leftover::kTheirsOfOldPutBackAndAside:
+    case Leftover::kTheirsOfNewPutBackAndAside:
       return Whose::kTheirs;
-    case Leftover::kUnconfirmed:
-    case Leftover::kOldUnconfirmed:
+    case Leftover::kPlaceholderOrTheirs:
+    case Leftover::kFileOrTheirsAside:
     case Leftover::kUncertain:
       return Whose::kNotKnown;
     case Leftover::kEmptyFile:
@@ -130,9 +130,10 @@ void ExpectTold(const Removal& r, const RenameResult& result, bool may_bear_new,
   EXPECT_NE(result.left, Leftover::kEarlierName);
   const Whose aside = UnderThePrivateName(r, placeholder);
   if (aside != Whose::kNothing) {
-    EXPECT_TRUE(Names(result, r.aside)) << "the private name goes untold";
+    EXPECT_TRUE(Names(result, r.private_path))
+        << "the private name goes untold";
   }
-  if (aside != Whose::kNothing && result.left_at == r.aside) {
+  if (aside != Whose::kNothing && result.left_at == r.private_path) {
     const Whose said = WhoseItSays(result.left);
     if (aside != Whose::kNotKnown) {
       EXPECT_EQ(said, aside);
@@ -148,7 +149,7 @@ void ExpectTold(const Removal& r, const RenameResult& result, bool may_bear_new,
 std::string Trace(const Removal& r) {
   return "how " + std::to_string(r.how) + ", what " +
          (r.what ? std::to_string(r.what->ino) : "not known") + ", aside '" +
-         r.aside + "'";
+         r.private_path + "'";
 }
 
 TEST(FallbackOutcomeTest, OnceTheOldNameWasTakenTheRunSaysWhereTheFileIs) {
@@ -157,15 +158,16 @@ TEST(FallbackOutcomeTest, OnceTheOldNameWasTakenTheRunSaysWhereTheFileIs) {
     const std::optional<RenameResult> result = AfterOldNameTaken(r, kOurs);
     // Where the old name could not be moved, or it cannot be told whether
     // it was, the caller goes on: it knows the new name.
-    const bool goes_on = r.how == Removal::kStuck || r.how == Removal::kUnknown;
+    const bool goes_on =
+        r.how == Removal::kNotMoved || r.how == Removal::kUncertain;
     ASSERT_EQ(result.has_value(), !goes_on);
     if (goes_on) continue;
     // The file moved aside and not taken for ours no longer bears the new
     // name: never a success while it does not.
     const bool lost_the_new_name =
         WhoseIs(r.what, false) == Whose::kOurs &&
-        (r.how == Removal::kPutBack || r.how == Removal::kPutBackTwice ||
-         r.how == Removal::kAside);
+        (r.how == Removal::kPutBack || r.how == Removal::kPutBackAndAside ||
+         r.how == Removal::kLeftAside);
     EXPECT_EQ(result->status.error,
               lost_the_new_name ? OsError::kExists : OsError::kNone);
     ExpectTold(r, *result, false, false);
@@ -181,9 +183,9 @@ TEST(FallbackOutcomeTest, TakingTheNewNameBackNamesEveryNameTheFileMayBear) {
     // name's did.
     EXPECT_EQ(result.status.error, kFailed.error);
     const bool may_bear_new =
-        r.how == Removal::kStuck || r.how == Removal::kUnknown ||
+        r.how == Removal::kNotMoved || r.how == Removal::kUncertain ||
         (WhoseIs(r.what, false) == Whose::kOurs &&
-         (r.how == Removal::kPutBack || r.how == Removal::kPutBackTwice));
+         (r.how == Removal::kPutBack || r.how == Removal::kPutBackAndAside));
     ExpectTold(r, result, may_bear_new, false);
   }
 }
@@ -200,14 +202,14 @@ TEST(FallbackOutcomeTest, TakingThePlaceholderBackNamesWhereItMayStay) {
     EXPECT_EQ(result.status.error, kFailed.error);
     const Whose what = WhoseIs(r.what, true);
     const bool may_bear_new =
-        r.how == Removal::kUnknown ||
-        ((r.how == Removal::kStuck || r.how == Removal::kPutBack) &&
+        r.how == Removal::kUncertain ||
+        ((r.how == Removal::kNotMoved || r.how == Removal::kPutBack) &&
          what != Whose::kTheirs);
     ExpectTold(r, result, may_bear_new, true);
     // What still bears the new name is called the placeholder where it is
     // the run's own, and only there.
     const bool still_there =
-        r.how == Removal::kStuck || r.how == Removal::kPutBack;
+        r.how == Removal::kNotMoved || r.how == Removal::kPutBack;
     if (still_there && result.left_at == kNewPath && what != Whose::kNotKnown) {
       EXPECT_EQ(WhoseItSays(result.left) == Whose::kOurs, what == Whose::kOurs);
     }

@@ -574,7 +574,7 @@ TEST_F(FaultTest, AFolderWhoseFileSystemCannotBeLearntNeverGetsTheFlag) {
 
 TEST_F(FaultTest, AVersionPutBackWhoseHiddenNameStaysIsNamed) {
   // Another program saves a version under the old name after the link; it
-  // goes back there, but its hidden name cannot be removed: the message
+  // goes back there, but its private name cannot be removed: the message
   // names it, and the run does not say that all went well.
   Write("notes.txt", "old");
   const ProcessResult result =
@@ -589,13 +589,13 @@ TEST_F(FaultTest, AVersionPutBackWhoseHiddenNameStaysIsNamed) {
   EXPECT_EQ(result.exit_code, 2);
   const std::map<std::string, std::string> tree = Tree();
   ASSERT_EQ(tree.size(), 3u);
-  const std::string hidden = tree.begin()->first;
-  EXPECT_TRUE(hidden.starts_with(".stempix-")) << hidden;
+  const std::string private_name = tree.begin()->first;
+  EXPECT_TRUE(private_name.starts_with(".stempix-")) << private_name;
   const std::string dated = FindStamped("notes", ".txt");
-  EXPECT_EQ(tree,
-            (std::map<std::string, std::string>{
-                {hidden, "saved"}, {"notes.txt", "saved"}, {dated, "old"}}));
-  EXPECT_TRUE(result.err.ends_with("versteckten Namen '" + hidden +
+  EXPECT_EQ(tree, (std::map<std::string, std::string>{{private_name, "saved"},
+                                                      {"notes.txt", "saved"},
+                                                      {dated, "old"}}));
+  EXPECT_TRUE(result.err.ends_with("versteckten Namen '" + private_name +
                                    "', der entfernt werden kann: "
                                    "Ein-/Ausgabefehler\n"))
       << result.err;
@@ -661,9 +661,10 @@ TEST_F(FaultTest, AFailedQuestionAfterAFailedCallNeverHidesAName) {
   EXPECT_EQ(kept.exit_code, 2) << kept.err;
   std::map<std::string, std::string> tree = Tree();
   ASSERT_EQ(tree.size(), 2u);
-  const std::string hidden = tree.begin()->first;
-  EXPECT_TRUE(hidden.starts_with(".stempix-")) << hidden;
-  EXPECT_NE(kept.err.find("'" + hidden + "'"), std::string::npos) << kept.err;
+  const std::string private_name = tree.begin()->first;
+  EXPECT_TRUE(private_name.starts_with(".stempix-")) << private_name;
+  EXPECT_NE(kept.err.find("'" + private_name + "'"), std::string::npos)
+      << kept.err;
 
   // The question whether the new name still leads to the file fails after
   // the move aside: the file goes back, and the new name is taken back.

@@ -70,38 +70,38 @@ bool UsesServerInodes(int fd) {
 
 }  // namespace
 
-FolderKind KindOf(int folder) {
+FsKind FsKindOf(int folder) {
   struct statfs fs;
-  if (fstatfs(folder, &fs) != 0) return FolderKind::kCannotTell;
-  if (IsFileSystem(fs, NFS_SUPER_MAGIC)) return FolderKind::kNfs;
+  if (fstatfs(folder, &fs) != 0) return FsKind::kCannotTell;
+  if (IsFileSystem(fs, NFS_SUPER_MAGIC)) return FsKind::kNfs;
   if (IsFileSystem(fs, CIFS_SUPER_MAGIC) || IsFileSystem(fs, SMB2_SUPER_MAGIC))
-    return UsesServerInodes(folder) ? FolderKind::kSmb
-                                    : FolderKind::kSmbWithoutServerInodes;
+    return UsesServerInodes(folder) ? FsKind::kSmb
+                                    : FsKind::kSmbWithoutServerInodes;
   return std::ranges::any_of(
              kLocalFileSystems,
              [&fs](std::uint32_t magic) { return IsFileSystem(fs, magic); })
-             ? FolderKind::kLocal
-             : FolderKind::kCannotTell;
+             ? FsKind::kLocal
+             : FsKind::kCannotTell;
 }
 
-KindTraits TraitsOf(FolderKind kind) {
+KindTraits TraitsOf(FsKind kind) {
   switch (kind) {
-    case FolderKind::kLocal:
+    case FsKind::kLocal:
       return {.checks_no_replace = true,
               .sees_the_disk = true,
               .tells_files_apart = true,
               .numbers_last = true};
-    case FolderKind::kNfs:
+    case FsKind::kNfs:
       return {.tells_files_apart = true,
               .numbers_last = true,
               .caches_names = true,
               .renames_open_files_aside = true};
-    case FolderKind::kSmb:
+    case FsKind::kSmb:
       return {.tells_files_apart = true,
               .refuses_links_with_access_denied = true};
-    case FolderKind::kSmbWithoutServerInodes:
+    case FsKind::kSmbWithoutServerInodes:
       return {.refuses_links_with_access_denied = true};
-    case FolderKind::kCannotTell:
+    case FsKind::kCannotTell:
       return {};
   }
   return {};

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-enum class FolderKind {
+enum class FsKind {
   // A disk or the memory of this machine: what the kernel sees is what is
   // there, and it checks RENAME_NOREPLACE itself, under the folder's lock.
   kLocal,
@@ -26,7 +26,7 @@ enum class FolderKind {
 
 // The kind of file system that the folder held open as |folder| lies on,
 // from one fstatfs of that handle and, for SMB, the mount's own options.
-FolderKind KindOf(int folder);
+FsKind FsKindOf(int folder);
 
 // What follows for the rename from the kind of file system: the rename
 // reads these, never the kind itself, so that a new kind is taught here.
@@ -54,7 +54,7 @@ struct KindTraits {
   bool refuses_links_with_access_denied = false;
 };
 
-KindTraits TraitsOf(FolderKind kind);
+KindTraits TraitsOf(FsKind kind);
 
 // True when statfs's |fs| describes a file system of the kind that the
 // kernel's |magic| number (<linux/magic.h>) names. Those numbers are 32 bits

@@ -37,17 +37,16 @@ TEST(TraitsOfTest, OnlyTheSafeWayWhereAKindCannotBeShown) {
   // file system gets the one call, only a kind whose numbers tell files
   // apart the way with hard links, and "cannot tell" promises nothing.
   const struct {
-    FolderKind kind;
+    FsKind kind;
     bool checks_no_replace, sees_the_disk, tells_files_apart, numbers_last,
         caches_names, renames_open_files_aside, access_denied_for_links;
   } cases[] = {
-      {FolderKind::kLocal, true, true, true, true, false, false, false},
-      {FolderKind::kNfs, false, false, true, true, true, true, false},
-      {FolderKind::kSmb, false, false, true, false, false, false, true},
-      {FolderKind::kSmbWithoutServerInodes, false, false, false, false, false,
+      {FsKind::kLocal, true, true, true, true, false, false, false},
+      {FsKind::kNfs, false, false, true, true, true, true, false},
+      {FsKind::kSmb, false, false, true, false, false, false, true},
+      {FsKind::kSmbWithoutServerInodes, false, false, false, false, false,
        false, true},
-      {FolderKind::kCannotTell, false, false, false, false, false, false,
-       false},
+      {FsKind::kCannotTell, false, false, false, false, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));

@@ -132,7 +132,7 @@ std::string RenameFailure(std::string_view from, std::string_view to,
                  "Platzhalter " + left_at +
                  " liess sich nicht entfernen: " + why;
       break;
-    case Leftover::kUnconfirmed:
+    case Leftover::kPlaceholderOrTheirs:
       message += "; " + quoted_from + " ist unveraendert; ob " + left_at +
                  " der leere Platzhalter dieses Laufs ist oder was ein " +
                  "anderes Programm an seine Stelle setzte, liess sich nicht " +
@@ -152,15 +152,15 @@ std::string RenameFailure(std::string_view from, std::string_view to,
                                          : " oder " + Quoted(result.also_at)) +
                  " heissen";
       break;
-    case Leftover::kTheirsOfNew:
+    case Leftover::kTheirsOfNewAside:
       message +=
           "; was unterdessen den neuen Namen bekam, liegt nun unter " + left_at;
       break;
-    case Leftover::kTheirsOfOld:
+    case Leftover::kTheirsOfOldAside:
       message += "; was ein anderes Programm unterdessen unter " + quoted_from +
                  " ablegte, liegt nun unter " + left_at;
       break;
-    case Leftover::kOldUnconfirmed:
+    case Leftover::kFileOrTheirsAside:
       message += "; was zuletzt " + quoted_from + " hiess, liegt nun unter " +
                  left_at + "; ob es die Datei selbst ist oder was ein " +
                  "anderes Programm unterdessen dort ablegte, liess sich " +
@@ -169,13 +169,13 @@ std::string RenameFailure(std::string_view from, std::string_view to,
     case Leftover::kFileAside:
       message += "; die Datei selbst liegt nun unter " + left_at + ": " + why;
       break;
-    case Leftover::kTheirsOfOldTwice:
+    case Leftover::kTheirsOfOldPutBackAndAside:
       message += "; was ein anderes Programm unterdessen unter " + quoted_from +
                  " ablegte, liegt wieder dort, traegt aber auch den " +
                  "versteckten Namen " + left_at +
                  ", der entfernt werden kann: " + why;
       break;
-    case Leftover::kTheirsOfNewTwice:
+    case Leftover::kTheirsOfNewPutBackAndAside:
       message += "; was unterdessen den neuen Namen bekam, traegt ihn " +
                  std::string("wieder, aber auch den versteckten Namen ") +
                  left_at + ", der entfernt werden kann: " + why;
@@ -236,31 +236,31 @@ std::string UnquotedName(std::string_view name) {
 std::string RefusalMessage(const Refusal& refusal) {
   std::string text;
   switch (refusal.why) {
-    case Why::kInexact:
+    case Refused::kInexact:
       text =
           "die Befehlszeile enthaelt Zeichen ohne gueltige Unicode-Form "
           "(einzelne Surrogate)";
       break;
-    case Why::kEscapedQuote:
+    case Refused::kEscapedQuote:
       text = Quoted(refusal.name) +
              " kam mit \\\" mitten im Namen an, wie andere Programme ein "
              "Anfuehrungszeichen im Parameter schreiben; ein Windows-Name "
              "kann keines enthalten";
       break;
-    case Why::kControlSeparator:
+    case Refused::kControlSeparator:
       text = Quoted(refusal.name) +
              " endete an einem Steuerzeichen, das die Befehlszeile teilte; ein "
              "Windows-Name kann keines enthalten";
       break;
-    case Why::kControlBefore:
+    case Refused::kControlBefore:
       text = Quoted(refusal.name) +
              " folgte auf ein Steuerzeichen, das die Befehlszeile teilte; ein "
              "Windows-Name kann keines enthalten";
       break;
-    case Why::kMissingName:
+    case Refused::kMissingName:
       text = "nach /time fehlt der Dateiname";
       break;
-    case Why::kWildcard:
+    case Refused::kWildcard:
       text = Quoted(refusal.name) +
              " enthaelt ein Platzhalterzeichen (* oder ?): Windows uebergibt "
              "Platzhalterzeichen unerweitert, und stempix datiert je Aufruf "

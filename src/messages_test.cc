@@ -50,7 +50,7 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
              "'a.txt' ist unveraendert, aber der leere Platzhalter "
              "'a-20261215.txt' liess sich nicht entfernen: wird gerade "
              "benutzt");
-  expect({io, Leftover::kUnconfirmed, busy, "d/.stempix-1"},
+  expect({io, Leftover::kPlaceholderOrTheirs, busy, "d/.stempix-1"},
          failed +
              "'a.txt' ist unveraendert; ob 'd/.stempix-1' der leere "
              "Platzhalter dieses Laufs ist oder was ein anderes "
@@ -74,18 +74,18 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          failed +
              "die Datei selbst liegt nun unter 'd/.stempix-5': wird "
              "gerade benutzt");
-  expect({io, Leftover::kTheirsOfNew, kOk, "d/.stempix-2"},
+  expect({io, Leftover::kTheirsOfNewAside, kOk, "d/.stempix-2"},
          failed +
              "was unterdessen den neuen Namen bekam, liegt nun unter "
              "'d/.stempix-2'");
   // Renamed, but another program's save under the old name could not be
   // put back.
-  expect({kOk, Leftover::kTheirsOfOld, kOk, "d/.stempix-3"},
+  expect({kOk, Leftover::kTheirsOfOldAside, kOk, "d/.stempix-3"},
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
          "anderes Programm unterdessen unter 'a.txt' ablegte, liegt nun "
          "unter 'd/.stempix-3'");
-  // Put back, but its hidden name could not be removed.
-  expect({kOk, Leftover::kTheirsOfOldTwice, io, "d/.stempix-6"},
+  // Put back, but its private name could not be removed.
+  expect({kOk, Leftover::kTheirsOfOldPutBackAndAside, io, "d/.stempix-6"},
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was ein "
          "anderes Programm unterdessen unter 'a.txt' ablegte, liegt wieder "
          "dort, traegt aber auch den versteckten Namen 'd/.stempix-6', der "
@@ -99,7 +99,7 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          "abgebrochenen oder einem noch laufenden Lauf von stempix); sie "
          "heisst auch 'a-20261214.txt'; ist kein Lauf mehr dabei, kann einer "
          "der beiden Namen entfernt werden");
-  expect({kOk, Leftover::kOldUnconfirmed, busy, "d/.stempix-4"},
+  expect({kOk, Leftover::kFileOrTheirsAside, busy, "d/.stempix-4"},
          "stempix: 'a.txt' ist in 'a-20261215.txt' umbenannt; was zuletzt "
          "'a.txt' hiess, liegt nun unter 'd/.stempix-4'; ob es die Datei "
          "selbst ist oder was ein anderes Programm unterdessen dort ablegte, "
@@ -174,9 +174,9 @@ TEST(MessagesTest, EveryTextIsPlainAscii) {
             Passed::kOneFilePerRun}}) +
       UsageHint("--help") + std::string(kKeyPrompt) + std::string(kOutOfMemory);
   for (std::string_view line : kUsageLines) all += line;
-  for (const Why why :
-       {Why::kInexact, Why::kEscapedQuote, Why::kControlSeparator,
-        Why::kControlBefore, Why::kMissingName, Why::kWildcard})
+  for (const Refused why :
+       {Refused::kInexact, Refused::kEscapedQuote, Refused::kControlSeparator,
+        Refused::kControlBefore, Refused::kMissingName, Refused::kWildcard})
     all += RefusalMessage({why, "a\\b"});
   for (int e = 0; e <= static_cast<int>(OsError::kOther); ++e) {
     all += WriteFailure({static_cast<OsError>(e), 1});

@@ -129,8 +129,8 @@ bool Absent(const Answer& answer) {
   return !answer.entry && answer.status.error == OsError::kNotFound;
 }
 
-// What |aside|, a private name that this run has just given an entry by a
-// rename, leads to on the server. An NFS client keeps, under a name that it
+// What |private_name|, a private name that this run has just given an entry by
+// a rename, leads to on the server. An NFS client keeps, under a name that it
 // moved itself, the file it knew under the old one, even where the server
 // moved another client's file there, and takes the folder's change for its
 // own; an exclusive create of the name makes it look the name up on the
@@ -138,20 +138,21 @@ bool Absent(const Answer& answer) {
 // makes an empty private file, which goes again at once; where it cannot be
 // removed, |probe_left| says why. This costs one lookup, whatever the folder
 // holds, and needs no right to list it.
-Answer AskMoved(const Folder& at, const std::string& aside,
+Answer AskMoved(const Folder& at, const std::string& private_name,
                 OsStatus& probe_left) {
   if (at.is.caches_names) {
     const int fd =
-        openat(at.fd, aside.c_str(),
+        openat(at.fd, private_name.c_str(),
                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (fd >= 0) {
       close(fd);
-      if (unlinkat(at.fd, aside.c_str(), 0) != 0) probe_left = LastError();
+      if (unlinkat(at.fd, private_name.c_str(), 0) != 0)
+        probe_left = LastError();
       return {FromErrno(ENOENT), std::nullopt};
     }
     if (errno != EEXIST) return {LastError(), std::nullopt};
   }
-  return Ask(at, aside);
+  return Ask(at, private_name);
 }
 
 // A termination signal interrupts no step of the cleanup.
@@ -167,76 +168,79 @@ int Retried(Call call) {
 enum class Verdict { kOurs, kNotOurs, kUnknown };
 
 // Takes |name| in |at| away if it is still the entry that |ours|
-// recognises. The name is first moved aside under |moved|, a private name
-// worked out before the run changed anything, all at once on the server:
-// what bore the name at that instant now bears only the private name, which
-// no other program uses, so the check that follows and the removal look at
-// one and the same entry. What is not ours, or what the check could not
+// recognises. The name is first moved aside under |private_name| (whose path
+// is |private_path|), worked out before the run changed anything, all at once
+// on the server: what bore the name at that instant now bears only the private
+// name, which no other program uses, so the check that follows and the removal
+// look at one and the same entry. What is not ours, or what the check could not
 // tell, goes back under |name| by a hard link, which never replaces what
 // came meanwhile, or, where that cannot be done, stays aside. A call that
 // failed may still have been done (a soft NFS mount gives up waiting for a
 // server that did it, and a request sent again is answered ENOENT or
 // EEXIST): the server is asked before the failure counts, and where that
-// question fails too, the outcome is kUnknown.
+// question fails too, the outcome is uncertain.
 template <typename Ours>
 Removal TakeAway(const Folder& at, const std::string& name,
-                 const std::string& moved, const std::string& aside,
-                 Ours ours) {
+                 const std::string& private_name,
+                 const std::string& private_path, Ours ours) {
   if (Retried([&] {
-        return renameat(at.fd, name.c_str(), at.fd, moved.c_str());
+        return renameat(at.fd, name.c_str(), at.fd, private_name.c_str());
       }) != 0) {
     const int code = errno;
     const OsStatus failed = LastError();
-    const Answer done = AskFresh(at, moved);
+    const Answer done = AskFresh(at, private_name);
     if (!done.entry) {
       if (!Absent(done))
-        return {Removal::kUnknown, done.status, std::nullopt, aside};
+        return {Removal::kUncertain, done.status, std::nullopt, private_path};
       if (code == ENOENT) return {Removal::kGone};
-      return {Removal::kStuck, failed, Ask(at, name).entry};
+      return {Removal::kNotMoved, failed, Ask(at, name).entry};
     }
   }
   OsStatus probe_left = kOk;
-  const Answer there = AskMoved(at, moved, probe_left);
+  const Answer there = AskMoved(at, private_name, probe_left);
   // Gone from under the private name: another program has moved it on.
   if (Absent(there))
-    return {Removal::kMovedAway, probe_left, std::nullopt,
-            probe_left.error == OsError::kNone ? std::string() : aside};
+    return {Removal::kMovedOn, probe_left, std::nullopt,
+            probe_left.error == OsError::kNone ? std::string() : private_path};
   // Unknown, it stays aside: a hard link goes by the file this machine
   // believes to be there, which may be another.
-  if (!there.entry) return {Removal::kAside, there.status, std::nullopt, aside};
+  if (!there.entry)
+    return {Removal::kLeftAside, there.status, std::nullopt, private_path};
   OsStatus unsure = kOk;
   const Verdict verdict = ours(*there.entry, unsure);
   if (verdict == Verdict::kOurs) {
-    if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0) {
+    if (Retried([&] { return unlinkat(at.fd, private_name.c_str(), 0); }) !=
+        0) {
       const OsStatus failed = LastError();
-      if (!Absent(AskFresh(at, moved)))
-        return {Removal::kKept, failed, there.entry, aside};
+      if (!Absent(AskFresh(at, private_name)))
+        return {Removal::kNotRemoved, failed, there.entry, private_path};
     }
-    return {Removal::kRemoved, kOk, there.entry, aside};
+    return {Removal::kRemoved, kOk, there.entry, private_path};
   }
   if (Retried([&] {
-        return linkat(at.fd, moved.c_str(), at.fd, name.c_str(), 0);
+        return linkat(at.fd, private_name.c_str(), at.fd, name.c_str(), 0);
       }) != 0) {
     const OsStatus failed = LastError();
     const Answer back = AskFresh(at, name);
     if (!back.entry && !Absent(back))
-      return {Removal::kUnknown, back.status, there.entry, aside};
+      return {Removal::kUncertain, back.status, there.entry, private_path};
     if (!back.entry || !SameEntry(*back.entry, *there.entry))
-      return {Removal::kAside, failed, there.entry, aside};
+      return {Removal::kLeftAside, failed, there.entry, private_path};
   }
-  if (Retried([&] { return unlinkat(at.fd, moved.c_str(), 0); }) != 0) {
+  if (Retried([&] { return unlinkat(at.fd, private_name.c_str(), 0); }) != 0) {
     const OsStatus failed = LastError();
-    if (!Absent(AskFresh(at, moved)))
-      return {Removal::kPutBackTwice, failed, there.entry, aside};
+    if (!Absent(AskFresh(at, private_name)))
+      return {Removal::kPutBackAndAside, failed, there.entry, private_path};
   }
   // Back under the name: not ours, or, where the check could not tell, the
   // name stays as though it could not be moved.
   if (verdict == Verdict::kUnknown)
-    return {Removal::kStuck, unsure, there.entry};
+    return {Removal::kNotMoved, unsure, there.entry};
   return {Removal::kPutBack, kOk, there.entry};
 }
 
-// True when the name at |aside|, which the file |linked| had besides |to|,
+// True when the name at |removed|'s private path, which the file |linked|
+// had besides |to|,
 // is gone after its removal. The file's link count under its other name
 // tells. An SMB server keeps the removed name of a file that another
 // program holds open until it is closed; only where other links came or
@@ -259,7 +263,7 @@ bool NameWent(const Folder& at, const Removal& removed, const Entry& linked,
       file.entry->links + 1 == before)
     return true;
   if (at.is.renames_open_files_aside) return false;
-  return Absent(Ask(at, removed.aside.substr(at.path.size())));
+  return Absent(Ask(at, removed.private_path.substr(at.path.size())));
 }
 
 // True for the errors by which a file system says that it keeps no hard
@@ -304,20 +308,20 @@ RenameResult RenameDirectory(const Folder& at, const std::string& from,
 // anything: once the file bears two names, running out of memory must not
 // keep the run from taking one away.
 struct Names {
-  std::string from;            // the old name, in the folder
-  std::string to;              // the new name, in the folder
-  std::string new_path;        // the new name, from where the run started
-  std::string old_aside;       // private names for the old name and for the
-  std::string old_aside_path;  // new one (or the placeholder), should they
-  std::string new_aside;       // go again, and their paths
-  std::string new_aside_path;
+  std::string from;              // the old name, in the folder
+  std::string to;                // the new name, in the folder
+  std::string new_path;          // the new name, from where the run started
+  std::string old_private;       // private names for the old name and for the
+  std::string old_private_path;  // new one (or the placeholder), should they
+  std::string new_private;       // go again, and their paths
+  std::string new_private_path;
 };
 
 Names NamesFor(const Folder& at, const std::string& from,
                const std::string& to) {
   Names names{from, to, PathOf(at, to), PrivateName(), "", PrivateName(), ""};
-  names.old_aside_path = PathOf(at, names.old_aside);
-  names.new_aside_path = PathOf(at, names.new_aside);
+  names.old_private_path = PathOf(at, names.old_private);
+  names.new_private_path = PathOf(at, names.new_private);
   return names;
 }
 
@@ -422,19 +426,21 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
       return Verdict::kUnknown;
     };
   };
-  Removal old_name =
-      TakeAway(at, n.from, n.old_aside, n.old_aside_path, still_bearing(n.to));
-  if (old_name.how == Removal::kUnknown)
+  Removal old_name = TakeAway(at, n.from, n.old_private, n.old_private_path,
+                              still_bearing(n.to));
+  if (old_name.how == Removal::kUncertain)
     return RenameResult{old_name.why, Leftover::kUncertain, old_name.why,
-                        n.new_path, old_name.aside};
+                        n.new_path, old_name.private_path};
   if (old_name.how == Removal::kRemoved &&
       !NameWent(at, old_name, *linked.entry, n.to)) {
     if (at.is.renames_open_files_aside)
       return RenameResult{kOk, Leftover::kUntilClosed, {OsError::kBusy, EBUSY}};
-    old_name = {
-        Removal::kKept, {OsError::kBusy, EBUSY}, old_name.what, old_name.aside};
+    old_name = {Removal::kNotRemoved,
+                {OsError::kBusy, EBUSY},
+                old_name.what,
+                old_name.private_path};
   }
-  if (old_name.how == Removal::kGone || old_name.how == Removal::kMovedAway) {
+  if (old_name.how == Removal::kGone || old_name.how == Removal::kMovedOn) {
     // The old name went by another's hand. Unless the file now bears no
     // more names than before the run, another run or program has given it
     // one meanwhile: it is renamed, and the new name goes again, while the
@@ -447,7 +453,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
     if (!now.entry || !SameEntry(*now.entry, *linked.entry) ||
         now.entry->links > source.links) {
       const Removal undone =
-          TakeAway(at, n.to, n.new_aside, n.new_aside_path,
+          TakeAway(at, n.to, n.new_private, n.new_private_path,
                    [&](const Entry& there, OsStatus& unsure) {
                      if (!SameEntry(there, *linked.entry))
                        return Verdict::kNotOurs;
@@ -457,15 +463,15 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
       if (undone.how == Removal::kPutBack &&
           SameEntry(*undone.what, *linked.entry))
         return RenameResult{kOk};
-      if (undone.how == Removal::kPutBackTwice &&
+      if (undone.how == Removal::kPutBackAndAside &&
           SameEntry(*undone.what, *linked.entry))
         return RenameResult{kOk, Leftover::kSecondName, undone.why,
-                            undone.aside};
+                            undone.private_path};
       RenameResult result = AfterNewNameTakenBack(
           undone, *linked.entry, {OsError::kRenamedMeanwhile, 0}, n.new_path);
-      if (result.left == Leftover::kNone && !old_name.aside.empty())
+      if (result.left == Leftover::kNone && !old_name.private_path.empty())
         result = {result.status, Leftover::kEmptyFile, old_name.why,
-                  old_name.aside};
+                  old_name.private_path};
       return result;
     }
   }
@@ -474,8 +480,8 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
     return done;
   // The old name cannot be taken away: the new one goes again, if it still
   // leads to the file.
-  const Removal undone =
-      TakeAway(at, n.to, n.new_aside, n.new_aside_path, still_bearing(n.from));
+  const Removal undone = TakeAway(at, n.to, n.new_private, n.new_private_path,
+                                  still_bearing(n.from));
   return AfterNewNameTakenBack(undone, *linked.entry, old_name.why, n.new_path);
 }
 
@@ -517,15 +523,17 @@ RenameResult RenameOntoPlaceholder(const Folder& at, const Names& n,
   close(fd);
   // Without its identity the placeholder cannot be told from another's
   // entry: it stays, and the message says so.
-  if (!known) return {unknown, Leftover::kUnconfirmed, unknown, n.new_path};
+  if (!known)
+    return {unknown, Leftover::kPlaceholderOrTheirs, unknown, n.new_path};
   const Entry reserved{made.st_dev, made.st_ino, made.st_mode, 1, 0};
   const bool numbers_last = at.is.numbers_last;
   const auto take_back = [&](const OsStatus& failed) -> RenameResult {
     // Moved aside, it would have a number of its own, and then it could not
     // be told from another's: it stays where it is.
-    if (!numbers_last) return {failed, Leftover::kUnconfirmed, kOk, n.new_path};
+    if (!numbers_last)
+      return {failed, Leftover::kPlaceholderOrTheirs, kOk, n.new_path};
     const Removal back =
-        TakeAway(at, n.to, n.new_aside, n.new_aside_path,
+        TakeAway(at, n.to, n.new_private, n.new_private_path,
                  [&](const Entry& now, OsStatus&) {
                    return IsOurPlaceholder(now, reserved, numbers_last)
                               ? Verdict::kOurs
@@ -696,7 +704,7 @@ RenameResult RenameWithoutReplaceFlag(const std::string& folder,
   const Fd handle = HoldFolder(folder);
   if (handle.get() < 0) return {LastError()};
   return RenameInHeldFolder(
-      {handle.get(), folder, TraitsOf(KindOf(handle.get()))}, from, to);
+      {handle.get(), folder, TraitsOf(FsKindOf(handle.get()))}, from, to);
 }
 
 RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
@@ -705,7 +713,7 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   const std::string from_entry = from.substr(folder.size());
   const Fd handle = HoldFolder(folder);
   if (handle.get() < 0) return {LastError()};
-  const Folder at{handle.get(), folder, TraitsOf(KindOf(handle.get()))};
+  const Folder at{handle.get(), folder, TraitsOf(FsKindOf(handle.get()))};
   RenameResult result;
   bool done = false;
   if (at.is.checks_no_replace) {

@@ -53,28 +53,37 @@ struct OsStatus {
 
 inline constexpr OsStatus kOk{OsError::kNone, 0};
 
-// What a rename could not clean up after itself, beside the old name.
+// What a rename could not clean up after itself, beside the old name. The
+// rename's fallback moves names aside under private names (".stempix-...",
+// "versteckte Namen" in the messages) and puts back under the old or the
+// new name what another program saved there meanwhile.
 enum class Leftover {
   kNone,
-  kPlaceholder,  // this run's empty placeholder, so confirmed, at |left_at|
-  kUnconfirmed,  // at |left_at|: this run's placeholder or what another
-                 // program put in its place; which, could not be learnt
-  kSecondName,   // the file itself, under the old name and under |left_at|
-  kTheirsOfNew,  // what another program gave the new name meanwhile, moved
-                 // aside to |left_at| and not put back
-  kTheirsOfOld,  // what another program saved under the old name meanwhile,
-                 // moved aside to |left_at| and not put back
-  // What bore the old name, moved aside to |left_at|: the file itself or
-  // what another program saved there; which, could not be learnt.
-  kOldUnconfirmed,
-  kFileAside,  // the file itself, moved aside to |left_at| and not put back
+  kPlaceholder,          // this run's empty placeholder, so confirmed, at
+                         // |left_at|
+  kPlaceholderOrTheirs,  // at |left_at|: this run's placeholder or what
+                         // another program put in its place; which, could
+                         // not be learnt
+  kSecondName,           // the file itself, under the old name and under
+                         // |left_at|
+  kTheirsOfNewAside,     // what another program gave the new name
+                         // meanwhile, moved aside to |left_at| and not put
+                         // back
+  kTheirsOfOldAside,     // what another program saved under the old name
+                         // meanwhile, moved aside to |left_at| and not put
+                         // back
+  kFileOrTheirsAside,    // what bore the old name, moved aside to |left_at|:
+                         // the file itself or what another program saved
+                         // there; which, could not be learnt
+  kFileAside,            // the file itself, moved aside to |left_at| and not
+                         // put back
   // What another program saved under the old name (or gave the new name)
-  // meanwhile: back under that name, but also still under the hidden name
-  // |left_at|.
-  kTheirsOfOldTwice,
-  kTheirsOfNewTwice,
+  // meanwhile: put back under that name, but also still under the private
+  // name |left_at|.
+  kTheirsOfOldPutBackAndAside,
+  kTheirsOfNewPutBackAndAside,
   kEmptyFile,    // an empty file that this run made at |left_at|
-  kUntilClosed,  // the file may keep a hidden name of the NFS client's own
+  kUntilClosed,  // the file may keep a name of the NFS client's own
                  // (.nfs...) until a program on this machine closes it
   // Whether a call was done could not be learnt, the question failing too:
   // the file may bear |left_at| and, where given, |also_at|.

@@ -81,16 +81,16 @@ TEST_F(ProgramTest, WhatAKilledRunLeftIsNamedByTheNextRun) {
   says(Run({"f.txt"}), "zweiter Name derselben Datei");
   EXPECT_EQ(Tree(), before);
 
-  // Killed after moving the old name aside: the new name, and a hidden
+  // Killed after moving the old name aside: the new name, and a private
   // second name of the same file. Another dated file is no concern of it.
   Empty();
   Write("g-20261215.txt", "MINE");
   Write("g-20261214.txt", "OLDER");
   fs::create_hard_link(Path("g-20261215.txt"), Path(".stempix-4242-1-1"));
   before = Tree();
-  const ProcessResult hidden = Run({"g.txt"});
-  says(hidden, "'g-20261215.txt' umbenannt");
-  says(hidden, "versteckten Namen '.stempix-4242-1-1'");
+  const ProcessResult aside = Run({"g.txt"});
+  says(aside, "'g-20261215.txt' umbenannt");
+  says(aside, "versteckten Namen '.stempix-4242-1-1'");
   EXPECT_EQ(Tree(), before);
 
   // Killed before the rename onto its placeholder: the empty placeholder,

@@ -73,8 +73,8 @@ int Refuse(const std::string& message) {
 
 // The entry that a name with blanks names, where it reached the program
 // unquoted, in pieces, so that its first piece may name another file.
-std::optional<std::string> SplitNameOnDisk(const Request& request,
-                                           const NameRules& rules) {
+std::optional<std::string> UnquotedNameOnDisk(const Request& request,
+                                              const NameRules& rules) {
   for (const std::string& whole : request.joins)
     if (EntryExists(whole)) return whole;
   // The same with runs of blanks and tabs, which a line rebuilt by a shell
@@ -143,7 +143,7 @@ int Rename(const Request& request, const NameRules& rules) {
 
 int Run(const Request& request) {
   const NameRules rules = HostNameRules();
-  if (const auto whole = SplitNameOnDisk(request, rules))
+  if (const auto whole = UnquotedNameOnDisk(request, rules))
     return Refuse(UnquotedName(*whole));
   const int status = Rename(request, rules);
   // One file per run, as ever; but a wildcard, find's "{} +" or a mistyped
