@@ -165,7 +165,7 @@ int Retried(Call call) {
 }
 
 // What TakeAway's check says of the entry that it moved aside.
-enum class Verdict { kOurs, kNotOurs, kUnknown };
+enum class Verdict { kOurs, kNotOurs, kNotKnown };
 
 // Takes |name| in |at| away if it is still the entry that |ours|
 // recognises. The name is first moved aside under |private_name| (whose path
@@ -202,7 +202,7 @@ Removal TakeAway(const Folder& at, const std::string& name,
   if (Absent(there))
     return {Removal::kMovedOn, probe_left, std::nullopt,
             probe_left.error == OsError::kNone ? std::string() : private_path};
-  // Unknown, it stays aside: a hard link goes by the file this machine
+  // Not known, it stays aside: a hard link goes by the file this machine
   // believes to be there, which may be another.
   if (!there.entry)
     return {Removal::kLeftAside, there.status, std::nullopt, private_path};
@@ -234,7 +234,7 @@ Removal TakeAway(const Folder& at, const std::string& name,
   }
   // Back under the name: not ours, or, where the check could not tell, the
   // name stays as though it could not be moved.
-  if (verdict == Verdict::kUnknown)
+  if (verdict == Verdict::kNotKnown)
     return {Removal::kNotMoved, unsure, there.entry};
   return {Removal::kPutBack, kOk, there.entry};
 }
@@ -334,13 +334,13 @@ Verdict BearsAnotherName(const Folder& at, const Entry& file,
   const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     unsure = LastError();
-    return Verdict::kUnknown;
+    return Verdict::kNotKnown;
   }
   DIR* const listing = fdopendir(fd);
   if (listing == nullptr) {
     unsure = LastError();
     close(fd);
-    return Verdict::kUnknown;
+    return Verdict::kNotKnown;
   }
   Verdict verdict = Verdict::kNotOurs;
   errno = 0;
@@ -355,13 +355,13 @@ Verdict BearsAnotherName(const Folder& at, const Entry& file,
     }
     if (!there.entry && !Absent(there)) {
       unsure = there.status;
-      verdict = Verdict::kUnknown;
+      verdict = Verdict::kNotKnown;
     }
     errno = 0;
   }
   if (verdict == Verdict::kNotOurs && errno != 0) {
     unsure = LastError();
-    verdict = Verdict::kUnknown;
+    verdict = Verdict::kNotKnown;
   }
   closedir(listing);
   return verdict;
@@ -423,7 +423,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
         return Verdict::kOurs;
       if (there.entry || Absent(there)) return Verdict::kNotOurs;
       unsure = there.status;
-      return Verdict::kUnknown;
+      return Verdict::kNotKnown;
     };
   };
   Removal old_name = TakeAway(at, n.from, n.old_private, n.old_private_path,
