@@ -52,40 +52,40 @@ std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
 }
 
 RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
-                                   const OsStatus& stuck,
+                                   const OsStatus& failed,
                                    const std::string& new_path) {
   const bool file = undone.what && SameEntry(*undone.what, linked);
   switch (undone.how) {
     case Removal::kRemoved:
     case Removal::kGone:
-      return {stuck};
+      return {failed};
     case Removal::kPutBack:
       // The file itself, put back as it no longer bears the old name; else
       // another's, kept.
-      if (file) return {stuck, Leftover::kSecondName, kOk, new_path};
-      return {stuck};
+      if (file) return {failed, Leftover::kSecondName, kOk, new_path};
+      return {failed};
     case Removal::kMovedOn:
-      if (undone.private_path.empty()) return {stuck};
-      return {stuck, Leftover::kEmptyFile, undone.why, undone.private_path};
+      if (undone.private_path.empty()) return {failed};
+      return {failed, Leftover::kEmptyFile, undone.why, undone.private_path};
     case Removal::kPutBackAndAside:
       if (file)
-        return {stuck, Leftover::kSecondName, undone.why, new_path,
+        return {failed, Leftover::kSecondName, undone.why, new_path,
                 undone.private_path};
-      return {stuck, Leftover::kTheirsOfNewPutBackAndAside, undone.why,
+      return {failed, Leftover::kTheirsOfNewPutBackAndAside, undone.why,
               undone.private_path};
     case Removal::kUncertain:
-      return {stuck, Leftover::kUncertain, undone.why, new_path,
+      return {failed, Leftover::kUncertain, undone.why, new_path,
               undone.private_path};
     case Removal::kLeftAside:
       if (undone.what && !SameEntry(*undone.what, linked))
-        return {stuck, Leftover::kTheirsOfNewAside, kOk, undone.private_path};
+        return {failed, Leftover::kTheirsOfNewAside, kOk, undone.private_path};
       [[fallthrough]];
     case Removal::kNotRemoved:
-      return {stuck, Leftover::kSecondName, undone.why, undone.private_path};
+      return {failed, Leftover::kSecondName, undone.why, undone.private_path};
     case Removal::kNotMoved:
       break;
   }
-  return {stuck, Leftover::kSecondName, undone.why, new_path};
+  return {failed, Leftover::kSecondName, undone.why, new_path};
 }
 
 RenameResult AfterPlaceholderTakenBack(const Removal& back,

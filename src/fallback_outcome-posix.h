@@ -57,10 +57,11 @@ struct Removal {
 std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
                                               const Entry& linked);
 
-// The link way's outcome once the old name could not be moved (|stuck| says
-// why) and the new name |new_path| was to be taken back from |linked|.
+// The link way's outcome when the rename failed for |failed| (the old name
+// could not be taken, or went by another's hand) and the new name
+// |new_path| was to be taken back from |linked|.
 RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
-                                   const OsStatus& stuck,
+                                   const OsStatus& failed,
                                    const std::string& new_path);
 
 // The placeholder way's outcome when the rename failed for |failed| and the
