@@ -77,7 +77,7 @@ std::vector<std::string> EntriesIn(const std::string& folder) {
   return names;
 }
 
-// Renames here leave no hidden names behind.
+// Renames here leave no private names behind.
 std::optional<KilledRun> LeftByAKilledRun(const std::string&) {
   return std::nullopt;
 }
