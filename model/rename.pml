@@ -2,17 +2,27 @@
  * Spin, which tries every interleaving of stempix's steps with another
  * client's operations, a second run, faults and kills.
  *
- * One file system at a time, chosen with -D (model/check runs them all):
- *   WAY    W_LOCAL, W_LINK, W_PLACEHOLDER or W_DIRECTORY
- *   KIND   K_LOCAL, K_NFS, K_SMB (with the server's inode numbers),
- *          K_NOINO (SMB noserverino) or K_STACKED (FUSE over a share)
+ * One search at a time, its settings chosen when the verifier starts, from
+ * the environment's STEMPIX_SEARCH (model/check runs them all): words
+ * NAME=VALUE, each setting that is not given as below,
+ *   WAY    W_LOCAL, W_LINK (the default), W_PLACEHOLDER or W_DIRECTORY
+ *   KIND   K_LOCAL, K_NFS (the default), K_SMB (with the server's inode
+ *          numbers), K_NOINO (SMB noserverino) or K_STACKED (FUSE over a
+ *          share)
  *   FAULTS how many server calls may fail before the server acts or be done
  *          with an error to the client, and questions fail, in one search
- *   OPS    how many operations the other client does
+ *          (2)
+ *   OPS    how many operations the other client does (1)
  *   KILLS  1: the run may be killed between any two steps; a next run of
- *          the same command, or with /time or on another day, follows
- *   SECOND 1: a second run of stempix at the same time
- * and a known-bad variant with -DBAD_... (see model/check).
+ *          the same command, or with /time or on another day, follows (0)
+ *   SECOND 1: a second run of stempix at the same time (0)
+ * and for a known-bad variant the names of its changes (below; see
+ * model/check). One verifier checks every search: a setting is a hidden
+ * variable, constant through a search, and each choice that depends on one
+ * is folded into a guard that the steps take anyway, so that a search has
+ * the steps that it would have were the settings fixed. (Spin keeps the
+ * values of variables that are no longer read in a model with embedded C,
+ * so some searches store more states than they would without it.)
  *
  * The server's folder: names that lead to files ("inodes"), each file a
  * version of content. The other client does, at any moment, up to OPS of:
@@ -31,24 +41,120 @@
 #define K_NOINO 3
 #define K_STACKED 4
 
-#ifndef WAY
-#define WAY W_LINK
-#endif
-#ifndef KIND
-#define KIND K_NFS
-#endif
-#ifndef FAULTS
-#define FAULTS 2
-#endif
-#ifndef OPS
-#define OPS 1
-#endif
-#ifndef KILLS
-#define KILLS 0
-#endif
-#ifndef SECOND
-#define SECOND 0
-#endif
+/* The known-bad variants' changes, each a bit of VARIANT: designs that
+ * must fail (BAD_), the program's earlier steps (TODAY_), and
+ * the placeholder way's documented window shown as a failure. */
+#define BAD_LINK_THEN_UNLINK 1       /* the old name goes right after the
+                                        link, with no move aside */
+#define BAD_TRUST_SMB_FLAG 2         /* RENAME_NOREPLACE trusted on SMB */
+#define BAD_OPEN_PLACEHOLDER 4       /* the placeholder kept open on NFS */
+#define BAD_UNCONFIRMED_REMOVAL 8    /* the hidden name removed unchecked */
+#define BAD_ERROR_MEANS_UNDONE 16    /* a soft mount's error taken for "not
+                                        done" */
+#define SHOW_WINDOW 32               /* the placeholder way's window */
+#define TODAY_UNLINK_UNASKED 64      /* a failed question after a failed
+                                        removal taken for "removed" */
+#define TODAY_OURS_UNASKED 128       /* a failed question in the check of
+                                        the aside name taken for "not ours" */
+#define TODAY_SAMEFILE_UNASKED 256   /* a failed question about the taken
+                                        new name taken for "not the file" */
+#define TODAY_STUCK_UNASKED 512      /* a failed question after a failed
+                                        move aside taken for "not moved" */
+#define TODAY_ENOENT_TRUSTED 1024    /* a move aside's ENOENT trusted */
+#define TODAY_LATE_LINK_BY_OLD 2048  /* a failed link judged by what bears
+                                        the old name */
+#define TODAY_PUTBACK_UNASKED 4096   /* a failed put-back not asked about */
+#define TODAY_EARLIER_UNASKED 8192   /* a failed search for an earlier
+                                        dated name taken for "none" */
+#define TODAY_CREATE_UNASKED 16384   /* a failed create of the placeholder
+                                        not asked about */
+#define TODAY_RENAME_UNASKED 32768   /* a failed rename onto the placeholder
+                                        taken for "not done" */
+#define TODAY_TWICE_BY_COUNT 65536   /* the file's other name told by its
+                                        link count */
+
+hidden byte WAY, KIND, FAULTS, OPS, KILLS, SECOND;
+hidden int VARIANT;
+/* In a run's steps: the variant has the change. */
+#define WITH(change) ((variant & (change)) != 0)
+
+/* The settings from STEMPIX_SEARCH; a word that means nothing ends the
+ * verifier. */
+c_decl {
+struct search_name {
+  const char *name;
+  int value;
+};
+static const struct search_name search_settings[] = {
+  {"WAY", 0}, {"KIND", 1}, {"FAULTS", 2}, {"OPS", 3}, {"KILLS", 4},
+  {"SECOND", 5}, {NULL, 0}};
+static const struct search_name search_values[] = {
+  {"W_LOCAL", W_LOCAL}, {"W_LINK", W_LINK}, {"W_PLACEHOLDER", W_PLACEHOLDER},
+  {"W_DIRECTORY", W_DIRECTORY}, {"K_LOCAL", K_LOCAL}, {"K_NFS", K_NFS},
+  {"K_SMB", K_SMB}, {"K_NOINO", K_NOINO}, {"K_STACKED", K_STACKED},
+  {NULL, 0}};
+static const struct search_name search_changes[] = {
+  {"BAD_LINK_THEN_UNLINK", BAD_LINK_THEN_UNLINK},
+  {"BAD_TRUST_SMB_FLAG", BAD_TRUST_SMB_FLAG},
+  {"BAD_OPEN_PLACEHOLDER", BAD_OPEN_PLACEHOLDER},
+  {"BAD_UNCONFIRMED_REMOVAL", BAD_UNCONFIRMED_REMOVAL},
+  {"BAD_ERROR_MEANS_UNDONE", BAD_ERROR_MEANS_UNDONE},
+  {"SHOW_WINDOW", SHOW_WINDOW},
+  {"TODAY_UNLINK_UNASKED", TODAY_UNLINK_UNASKED},
+  {"TODAY_OURS_UNASKED", TODAY_OURS_UNASKED},
+  {"TODAY_SAMEFILE_UNASKED", TODAY_SAMEFILE_UNASKED},
+  {"TODAY_STUCK_UNASKED", TODAY_STUCK_UNASKED},
+  {"TODAY_ENOENT_TRUSTED", TODAY_ENOENT_TRUSTED},
+  {"TODAY_LATE_LINK_BY_OLD", TODAY_LATE_LINK_BY_OLD},
+  {"TODAY_PUTBACK_UNASKED", TODAY_PUTBACK_UNASKED},
+  {"TODAY_EARLIER_UNASKED", TODAY_EARLIER_UNASKED},
+  {"TODAY_CREATE_UNASKED", TODAY_CREATE_UNASKED},
+  {"TODAY_RENAME_UNASKED", TODAY_RENAME_UNASKED},
+  {"TODAY_TWICE_BY_COUNT", TODAY_TWICE_BY_COUNT},
+  {NULL, 0}};
+
+/* The value of the |length| characters at |word| in |names|, or a number
+ * where |names| is search_values; anything else ends the verifier. */
+static int search_lookup(const struct search_name *names, const char *word,
+                         size_t length) {
+  char *end;
+  long number = strtol(word, &end, 10);
+  if (names == search_values && length > 0 && end == word + length &&
+      number >= 0 && number <= 255)
+    return (int)number;
+  for (; names->name != NULL; names++)
+    if (strlen(names->name) == length && strncmp(names->name, word, length) == 0)
+      return names->value;
+  fprintf(stderr, "model: STEMPIX_SEARCH: what is %.*s?\n", (int)length, word);
+  exit(2);
+}
+
+/* |settings|: WAY, KIND, FAULTS, OPS, KILLS and SECOND; |variant| the
+ * changes of a known-bad variant. */
+static void read_search(int settings[6], int *variant) {
+  const char *word = getenv("STEMPIX_SEARCH");
+  const char *equals;
+  size_t length;
+  settings[0] = W_LINK;
+  settings[1] = K_NFS;
+  settings[2] = 2;
+  settings[3] = 1;
+  settings[4] = 0;
+  settings[5] = 0;
+  *variant = 0;
+  for (; word != NULL && *word != '\0'; word += length) {
+    length = strcspn(word, " \t\n");
+    equals = memchr(word, '=', length);
+    if (length == 0)
+      length = 1;
+    else if (equals == NULL)
+      *variant |= search_lookup(search_changes, word, length);
+    else
+      settings[search_lookup(search_settings, word, equals - word)] =
+          search_lookup(search_values, equals + 1, word + length - equals - 1);
+  }
+}
+}
 
 /* Names. OLD the file's name, NEW its dated name, NEW2 the dated name of a
  * run with /time or on another day, TMP the other client's temporary
@@ -107,8 +213,6 @@ bool isdir[NI];
 bool holds[NI];     /* a directory that holds something */
 bool fhid;         /* the other client took the user's file's last visible
                       name, and left it only hidden ones */
-bool overph[NN];   /* what bears the name came by the other client's rename
-                      over a placeholder */
 
 /* The stempix machine's NFS client: the file it takes a name for (UNK:
  * none known, 0: known not to exist), and whether the name is one that the
@@ -117,25 +221,24 @@ bool overph[NN];   /* what bears the name came by the other client's rename
 byte cb[NN];
 bool sticky[NN];
 
-byte faults = FAULTS;
+byte faults;
 bool rfail[2];      /* the last Refresh failed: the next answer is not
                       trusted (AskFresh) */
-byte ops = OPS;
-byte kills = KILLS;
+byte ops;
+byte kills;
 
 byte ended[2];     /* 1 the run ended with a message, 2 it was killed */
 bool renamed[2];   /* the message says renamed */
 bool unsure[2];    /* the message says it cannot tell what happened */
 byte told[2];      /* the names that the message names */
 byte to_[2];
-byte file_[2];
+byte file_[2];     /* the file that the run found under OLD */
 byte lastmk[2];    /* who gave the name that the run's last rename moved */
 bool blind[2];     /* the run's first question failed: it could name
-                      nothing */     /* the file that the run found under OLD */
-bool window;
+                      nothing */
 bool phtaken;      /* the other client removed, replaced or moved a run's
                       placeholder */
-bool odone = (OPS == 0);       /* the placeholder way's documented window was met */
+bool odone;        /* the other client is done */
 
 /* The folder-changing calls of run 0, to hold against model/steps.h. */
 #define C_RENAME2 1
@@ -270,12 +373,12 @@ inline outcome() {
 inline resolve(n) {
   s_ = dir[n];
   if
-  :: (KIND == K_NFS || KIND == K_STACKED) && cb[n] != UNK && cb[n] != dir[n] ->
+  :: (kind == K_NFS || kind == K_STACKED) && cb[n] != UNK && cb[n] != dir[n] ->
      links(cb[n]);
      if
      :: cb[n] == 0 || c_ > 0 ->
         if
-        :: sticky[n] && KIND == K_NFS -> s_ = cb[n]
+        :: sticky[n] && kind == K_NFS -> s_ = cb[n]
         :: else -> if :: s_ = cb[n] :: skip fi
         fi
      :: else
@@ -289,7 +392,7 @@ inline resolve(n) {
  * fail, and then nothing changes. */
 inline refresh() {
   if
-  :: KIND == K_NFS ->
+  :: kind == K_NFS ->
      atomic {
        if
        :: faults > 0 -> faults--; rfail[r] = 1; printf("run %d: refresh fails\n", r)
@@ -344,7 +447,7 @@ inline s_link(r, a, b, err) {
        if
        :: s_ == 0 || c_ == 0 -> err = ENOENT
        :: !(s_ == 0 || c_ == 0) && dir[b] != 0 -> err = EEXIST
-       :: else -> dir[b] = s_; maker[b] = 2 + r; overph[b] = 0; err = OK
+       :: else -> dir[b] = s_; maker[b] = 2 + r; err = OK
        fi;
        c_ = 0;
        if
@@ -384,24 +487,20 @@ inline s_rename(r, a, b, err) {
               * renamed over it; or an empty directory. */
              if
              :: isdir[dir[b]] -> skip
-             :: WAY == W_PLACEHOLDER && blank[dir[b]] && mine[dir[b]] == r + 1 ->
+             :: way == W_PLACEHOLDER && blank[dir[b]] && mine[dir[b]] == r + 1 ->
                 skip
              :: else ->
                 printf("run %d: rename(", r); pname(a); printf(", "); pname(b);
                 printf(") replaces file %d\n", dir[b]);
-                assert(WAY == W_PLACEHOLDER && b == to_[r] && maker[b] == 1 &&
+                assert(way == W_PLACEHOLDER && b == to_[r] && maker[b] == 1 &&
                        phtaken);
-                window = 1;
-#ifdef SHOW_WINDOW
-                assert(false);
-#endif
-                skip
+                if :: WITH(SHOW_WINDOW) -> assert(false) :: else fi
              fi
           :: else
           fi;
           lastmk[r] = maker[a];
-          dir[b] = dir[a]; maker[b] = 2 + r; overph[b] = 0;
-          dir[a] = 0; maker[a] = 0; overph[a] = 0; err = OK
+          dir[b] = dir[a]; maker[b] = 2 + r;
+          dir[a] = 0; maker[a] = 0; err = OK
        fi;
        if
        :: err == OK && o_ == 0 -> note_call(r, C_RENAME, a, b)
@@ -412,8 +511,8 @@ inline s_rename(r, a, b, err) {
     fi;
     say2(r, C_RENAME, a, b, err);
     if
-    :: err == OK && (KIND == K_NFS || KIND == K_STACKED) ->
-       cb[b] = s_; sticky[b] = (KIND == K_NFS); cb[a] = 0; sticky[a] = 0
+    :: err == OK && (kind == K_NFS || kind == K_STACKED) ->
+       cb[b] = s_; sticky[b] = (kind == K_NFS); cb[a] = 0; sticky[a] = 0
     :: else -> cb[a] = UNK; cb[b] = UNK; sticky[a] = 0; sticky[b] = 0
     fi;
     s_ = 0; o_ = 0;
@@ -430,7 +529,7 @@ inline s_unlink(r, a, err) {
     :: o_ != 1 && dir[a] == 0 -> err = ENOENT
     :: else ->
        taking(r, dir[a]);
-       dir[a] = 0; maker[a] = 0; overph[a] = 0; err = OK;
+       dir[a] = 0; maker[a] = 0; err = OK;
        if
        :: o_ == 0 -> note_call(r, C_UNLINK, a, UNK)
        :: o_ == 2 -> err = EIO
@@ -461,7 +560,7 @@ inline s_create(r, b, err, made) {
     :: else ->
        made = nexti; nexti++;
        blank[made] = 1; mine[made] = r + 1;
-       dir[b] = made; maker[b] = 2 + r; overph[b] = 0; err = OK;
+       dir[b] = made; maker[b] = 2 + r; err = OK;
        if
        :: o_ == 0 -> note_call(r, C_CREATE, b, UNK)
        :: o_ == 2 -> err = EIO; made = 0
@@ -499,7 +598,7 @@ inline s_create(r, b, err, made) {
 inline ask_moved(r, n, res, lk, err, left) {
   left = 0;
   if
-  :: KIND == K_NFS ->
+  :: kind == K_NFS ->
      s_create(r, n, e, p);
      if
      :: e == OK ->
@@ -515,9 +614,10 @@ inline ask_moved(r, n, res, lk, err, left) {
 }
 
 /* The check of what TakeAway moved aside: YES, NO or UNSURE in |verdict|. */
-inline ours(kind, other, now, nowlk, verdict) {
+inline ours(check, other, now, nowlk, verdict) {
   if
-  :: kind == OURS_BEARING ->
+  :: WITH(BAD_UNCONFIRMED_REMOVAL) -> verdict = YES
+  :: !WITH(BAD_UNCONFIRMED_REMOVAL) && check == OURS_BEARING ->
      if
      :: now != linked -> verdict = NO
      :: else ->
@@ -526,15 +626,11 @@ inline ours(kind, other, now, nowlk, verdict) {
         if
         :: q == linked -> verdict = YES
         :: q == 0 && qe != ENOENT ->
-#ifdef TODAY_OURS_UNASKED
-           verdict = NO
-#else
-           verdict = UNSURE
-#endif
+           verdict = (WITH(TODAY_OURS_UNASKED) -> NO : UNSURE)
         :: else -> verdict = NO
         fi
      fi
-  :: kind == OURS_TWICE ->
+  :: !WITH(BAD_UNCONFIRMED_REMOVAL) && check == OURS_TWICE ->
      /* The file, still under a name that is not a private one: a read of
       * the folder (BearsAnotherName), which may fail. */
      if
@@ -546,20 +642,21 @@ inline ours(kind, other, now, nowlk, verdict) {
              printf("run %d: the read of the folder fails\n", r)
           :: true ->
              verdict = NO;
-#ifdef TODAY_TWICE_BY_COUNT
-             if :: nowlk >= 2 -> verdict = YES :: else fi
-#else
-             k_ = 0;
-             do
-             :: k_ < 4 -> if :: k_ != other && dir[k_] == now -> verdict = YES :: else fi; k_++
-             :: else -> break
-             od;
-             k_ = 0
-#endif
+             if
+             :: WITH(TODAY_TWICE_BY_COUNT) ->
+                if :: nowlk >= 2 -> verdict = YES :: else fi
+             :: else ->
+                k_ = 0;
+                do
+                :: k_ < 4 -> if :: k_ != other && dir[k_] == now -> verdict = YES :: else fi; k_++
+                :: else -> break
+                od;
+                k_ = 0
+             fi
           fi
         }
      fi
-  :: kind == OURS_PLACEHOLDER ->
+  :: !WITH(BAD_UNCONFIRMED_REMOVAL) && check == OURS_PLACEHOLDER ->
      if
      :: now == reserved && nowlk == 1 && blank[now] -> verdict = YES
      :: else -> verdict = NO
@@ -569,28 +666,25 @@ inline ours(kind, other, now, nowlk, verdict) {
 }
 
 /* TakeAway(name, moved): |how|, |why|, |what| (and |whatlk|). */
-inline take_away(r, name, moved, kind, other) {
+inline take_away(r, name, moved, check, other) {
   what = 0; whatlk = 0; why = OK; probe = 0;
   do
   :: true ->
   KILLPOINT;
   s_rename(r, name, moved, e);
   if
-  :: e != OK ->
-#ifdef BAD_ERROR_MEANS_UNDONE
+  :: e != OK && WITH(BAD_ERROR_MEANS_UNDONE) ->
      why = e; how = RM_STUCK; ask(name, what, whatlk, qe); break
-#endif
-#ifdef TODAY_ENOENT_TRUSTED
-     if :: e == ENOENT -> how = RM_GONE; break :: else fi;
-#endif
+  :: e == ENOENT && WITH(TODAY_ENOENT_TRUSTED) -> how = RM_GONE; break
+  :: e != OK && !WITH(BAD_ERROR_MEANS_UNDONE) &&
+     !(e == ENOENT && WITH(TODAY_ENOENT_TRUSTED)) ->
      why = e;
      refresh();
      ask(moved, q, ql, qe);
      if
      :: q != 0 -> skip /* done after all */
-#ifndef TODAY_STUCK_UNASKED
-     :: q == 0 && qe != ENOENT -> how = RM_UNKNOWN; why = qe; break
-#endif
+     :: q == 0 && qe != ENOENT && !WITH(TODAY_STUCK_UNASKED) ->
+        how = RM_UNKNOWN; why = qe; break
      :: else ->
         if
         :: e == ENOENT -> how = RM_GONE; break
@@ -605,11 +699,7 @@ inline take_away(r, name, moved, kind, other) {
   :: there == 0 && st != ENOENT -> how = RM_ASIDE; why = st; break
   :: else
   fi;
-#ifdef BAD_UNCONFIRMED_REMOVAL
-  verdict = YES;
-#else
-  ours(kind, other, there, therelk, verdict);
-#endif
+  ours(check, other, there, therelk, verdict);
   what = there; whatlk = therelk;
   if
   :: verdict == YES ->
@@ -620,11 +710,10 @@ inline take_away(r, name, moved, kind, other) {
         why = e;
         refresh();
         ask(moved, q, ql, qe);
-#ifdef TODAY_UNLINK_UNASKED
-        if :: q != 0 -> how = RM_KEPT; break :: else fi
-#else
-        if :: q != 0 || qe != ENOENT -> how = RM_KEPT; break :: else fi
-#endif
+        if
+        :: q != 0 || (qe != ENOENT && !WITH(TODAY_UNLINK_UNASKED)) -> how = RM_KEPT; break
+        :: else
+        fi
      :: else
      fi;
      how = RM_REMOVED; why = OK; break
@@ -635,9 +724,9 @@ inline take_away(r, name, moved, kind, other) {
   s_link(r, moved, name, e);
   atomic { if :: dir[name] == there -> maker[name] = lastmk[r] :: else fi }
   if
-  :: e != OK ->
+  :: e != OK && WITH(TODAY_PUTBACK_UNASKED) -> why = e; how = RM_ASIDE; break
+  :: e != OK && !WITH(TODAY_PUTBACK_UNASKED) ->
      why = e;
-#ifndef TODAY_PUTBACK_UNASKED
      refresh();
      ask(name, q, ql, qe);
      if
@@ -645,9 +734,6 @@ inline take_away(r, name, moved, kind, other) {
      :: q == 0 && qe != ENOENT -> how = RM_UNKNOWN; why = qe; break
      :: else -> how = RM_ASIDE; break
      fi
-#else
-     how = RM_ASIDE; break
-#endif
   :: else
   fi;
   KILLPOINT;
@@ -669,8 +755,10 @@ inline take_away(r, name, moved, kind, other) {
   q = 0; ql = 0; qe = 0; there = 0; therelk = 0; st = 0; verdict = 0; e = 0
 }
 
-/* One run of stempix on OLD, to the dated name |to|. */
-proctype Run(byte r; byte to) {
+/* One run of stempix on OLD, to the dated name |to|. It gets the settings
+ * that its steps read (WAY, KIND and VARIANT) as its own variables: Spin's
+ * partial order reduction may take a step that reads only those alone. */
+proctype Run(byte r; byte to; byte way; byte kind; int variant) {
   byte src, srclk, e, p, q, ql, qe, linked, linkedlk;
   byte how, why, what, whatlk, probe, there, therelk, st, verdict;
   byte oldhow, oldwhat, oldwhatlk, oldaside;
@@ -706,10 +794,45 @@ proctype Run(byte r; byte to) {
        renamed[r] = 0; goto done
      }
   :: src == 0 && qe != ENOENT -> blind[r] = 1; END(0, 0)
+  :: src != 0 && way == W_DIRECTORY -> goto directory
   :: else
   fi;
 
-#if WAY == W_DIRECTORY
+  /* A file. Another run's placeholder is not a file to stamp. */
+  if :: blank[src] -> END(0, 0) :: else fi;
+  /* A dated name that leads to the file too (LeftByAnotherRun), looked
+   * for where it has more than one name. */
+  if
+  :: srclk >= 2 ->
+     atomic {
+       if
+       :: faults > 0 -> faults--;
+          printf("run %d: the read of the folder fails\n", r);
+          if
+          :: !WITH(TODAY_EARLIER_UNASKED) ->
+             blind[r] = 1; renamed[r] = 0; told[r] = 0; goto done
+          :: else
+          fi
+       :: true ->
+          if
+          :: to != NEW && dir[NEW] == src -> told[r] = BIT(NEW); renamed[r] = 0; goto done
+          :: to != NEW2 && dir[NEW2] == src -> told[r] = BIT(NEW2); renamed[r] = 0; goto done
+          :: else
+          fi
+       fi
+     }
+  :: else
+  fi;
+  /* A kill may come first (KILLPOINT); then the way. */
+  if
+  :: kills > 0 -> kills--; printf("run %d: killed\n", r); goto killed
+  :: way == W_LOCAL && !WITH(BAD_TRUST_SMB_FLAG) -> goto by_flag
+  :: way == W_LOCAL && WITH(BAD_TRUST_SMB_FLAG) -> goto by_smb_flag
+  :: way == W_LINK -> goto by_link
+  :: way == W_PLACEHOLDER -> goto by_placeholder
+  fi;
+
+directory:
   /* RenameDirectory. */
   refresh();
   ask(to, q, ql, qe);
@@ -729,41 +852,9 @@ proctype Run(byte r; byte to) {
   :: q == 0 && qe != ENOENT -> unsure[r] = 1; END(0, BIT(to))
   :: else -> END(0, 0)
   fi;
-#else
-  /* Another run's placeholder is not a file to stamp. */
-  if :: blank[src] -> END(0, 0) :: else fi;
-  /* A dated name that leads to the file too (LeftByAnotherRun), looked
-   * for where it has more than one name. */
-  if
-  :: srclk >= 2 ->
-     atomic {
-       if
-       :: faults > 0 -> faults--;
-          printf("run %d: the read of the folder fails\n", r);
-#ifndef TODAY_EARLIER_UNASKED
-          blind[r] = 1; renamed[r] = 0; told[r] = 0; goto done
-#endif
-       :: true ->
-          if
-          :: to != NEW && dir[NEW] == src -> told[r] = BIT(NEW); renamed[r] = 0; goto done
-          :: to != NEW2 && dir[NEW2] == src -> told[r] = BIT(NEW2); renamed[r] = 0; goto done
-          :: else
-          fi
-       fi
-     }
-  :: else
-  fi;
 
-#if WAY == W_LOCAL
+by_flag:
   /* renameat2(RENAME_NOREPLACE): the kernel checks the flag itself. */
-  KILLPOINT;
-#ifdef BAD_TRUST_SMB_FLAG
-  /* The SMB client checks the flag against its own knowledge of the name,
-   * then sends the server a rename that replaces. */
-  ask(to, q, ql, qe);
-  if :: q != 0 -> END(0, BIT(to)) :: else fi;
-  s_rename(r, OLD, to, e);
-#else
   atomic {
     if
     :: faults > 0 -> faults--; e = EIO
@@ -771,44 +862,49 @@ proctype Run(byte r; byte to) {
        if
        :: dir[to] != 0 -> e = EEXIST
        :: else -> dir[to] = dir[OLD]; maker[to] = 2 + r; dir[OLD] = 0; maker[OLD] = 0;
-          overph[to] = 0; e = OK; note_call(r, C_RENAME2, OLD, to)
+          e = OK; note_call(r, C_RENAME2, OLD, to)
        fi
     fi
-  }
-#endif
+  };
+renamed2:
   if
   :: e == OK -> END(1, 0)
   :: e == EEXIST -> goto exists
   :: else -> END(0, 0)
   fi;
-#endif
 
-#if WAY == W_LINK
+by_smb_flag:
+  /* The SMB client checks the flag against its own knowledge of the name,
+   * then sends the server a rename that replaces. */
+  ask(to, q, ql, qe);
+  if :: q != 0 -> END(0, BIT(to)) :: else fi;
+  s_rename(r, OLD, to, e);
+  goto renamed2;
+
+by_link:
   /* RenameByLink. */
-  KILLPOINT;
   s_link(r, OLD, to, e);
-#ifdef BAD_LINK_THEN_UNLINK
-  if :: e != OK -> END(0, BIT(to)) :: else fi;
-  s_unlink(r, OLD, e);
-  END(1, 0);
-#endif
   if
-  :: e == EEXIST -> goto exists
+  :: WITH(BAD_LINK_THEN_UNLINK) && e != OK -> END(0, BIT(to))
+  :: WITH(BAD_LINK_THEN_UNLINK) && e == OK -> s_unlink(r, OLD, e); END(1, 0)
+  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST -> goto exists
   /* Not made: a request sent again gets EEXIST, not ENOENT. */
-  :: e == ENOENT -> END(0, 0)
-  :: e != OK && e != EEXIST && e != ENOENT ->
-#ifndef BAD_ERROR_MEANS_UNDONE
+  :: !WITH(BAD_LINK_THEN_UNLINK) && e == ENOENT -> END(0, 0)
+  :: e != OK && e != EEXIST && e != ENOENT && WITH(BAD_ERROR_MEANS_UNDONE) ->
+     END(0, 0)
+  :: !WITH(BAD_LINK_THEN_UNLINK) && e != OK && e != EEXIST && e != ENOENT &&
+     !WITH(BAD_ERROR_MEANS_UNDONE) ->
      /* Made all the same? */
      refresh();
      ask(to, q, ql, qe);
-#ifdef TODAY_LATE_LINK_BY_OLD
-     ask(OLD, p, ql, qe);
-     if :: q != 0 && q == p -> goto linked_late :: else fi;
-#else
      if
-     :: q == src -> goto linked_late
-     :: q == 0 && qe != ENOENT -> unsure[r] = 1; END(0, BIT(to))
-     :: q != 0 && q != src ->
+     :: WITH(TODAY_LATE_LINK_BY_OLD) ->
+        ask(OLD, p, ql, qe);
+        if :: q != 0 && q == p -> goto linked_late :: else fi
+     :: !WITH(TODAY_LATE_LINK_BY_OLD) && q == src -> goto linked_late
+     :: !WITH(TODAY_LATE_LINK_BY_OLD) && q == 0 && qe != ENOENT ->
+        unsure[r] = 1; END(0, BIT(to))
+     :: !WITH(TODAY_LATE_LINK_BY_OLD) && q != 0 && q != src ->
         /* What bears the old name now, linked? */
         ask(OLD, p, ql, qe);
         if
@@ -818,8 +914,6 @@ proctype Run(byte r; byte to) {
         fi
      :: else
      fi;
-#endif
-#endif
      END(0, 0)
   :: else
   fi;
@@ -836,17 +930,16 @@ linked_late:
      /* NameWent: the link count (NFS) or the name (SMB) tells. */
      ask(to, q, ql, qe);
      if
-     :: KIND == K_LOCAL -> skip
-     :: KIND != K_LOCAL && q == linked &&
-        ql + 1 == (KIND == K_NFS && oldwhat != 0 -> oldwhatlk : linkedlk) -> skip
+     :: kind == K_LOCAL -> skip
+     :: kind != K_LOCAL && q == linked &&
+        ql + 1 == (kind == K_NFS && oldwhat != 0 -> oldwhatlk : linkedlk) -> skip
      :: else ->
-        if :: KIND == K_NFS -> END(1, 0) :: else fi; /* may keep an .nfs name until closed */
+        if :: kind == K_NFS -> END(1, 0) :: else fi; /* may keep an .nfs name until closed */
         ask(ASIDE1(r), q, ql, qe);
-#ifdef TODAY_NAMEWENT_UNASKED
-        if :: q != 0 -> oldhow = RM_KEPT :: else fi
-#else
-        if :: q != 0 || qe != ENOENT -> oldhow = RM_KEPT :: else fi
-#endif
+        if
+        :: q != 0 || qe != ENOENT -> oldhow = RM_KEPT
+        :: else
+        fi
      fi
   :: else
   fi;
@@ -907,18 +1000,14 @@ linked_late:
   :: how == RM_ASIDE || how == RM_KEPT || (how == RM_MOVEDAWAY && probe) ->
      END(0, BIT(ASIDE2(r)))
   fi;
-#endif
 
-#if WAY == W_PLACEHOLDER
+by_placeholder:
   /* RenameOntoPlaceholder. */
-  KILLPOINT;
   s_create(r, to, e, reserved);
   if
   :: e == EEXIST -> goto exists
-  :: e != OK && e != EEXIST ->
-#ifdef TODAY_CREATE_UNASKED
-     END(0, 0)
-#else
+  :: e != OK && e != EEXIST && WITH(TODAY_CREATE_UNASKED) -> END(0, 0)
+  :: e != OK && e != EEXIST && !WITH(TODAY_CREATE_UNASKED) ->
      /* Made all the same? Where anything bears the name now, the message
       * names it. */
      refresh();
@@ -927,7 +1016,6 @@ linked_late:
      :: q == 0 && qe == ENOENT -> END(0, 0)
      :: else -> unsure[r] = 1; END(0, BIT(to))
      fi
-#endif
   :: else
   fi;
   /* fstat of the open placeholder. */
@@ -942,42 +1030,45 @@ linked_late:
   /* IsOurPlaceholder: where numbers last the same file, elsewhere
    * an empty file under one name. */
   if
-  :: (KIND == K_NFS || KIND == K_LOCAL) && q == reserved && ql == 1 -> skip
-  :: !(KIND == K_NFS || KIND == K_LOCAL) && blank[q] && ql == 1 -> skip
+  :: (kind == K_NFS || kind == K_LOCAL) && q == reserved && ql == 1 -> skip
+  :: !(kind == K_NFS || kind == K_LOCAL) && blank[q] && ql == 1 -> skip
   :: else -> goto exists
   fi;
-  KILLPOINT;
-#ifdef BAD_OPEN_PLACEHOLDER
-  /* The placeholder still open: the NFS client first moves it out of the
-   * way (.nfs...), and the name is free until the rename. */
-  atomic {
-    if
-    :: dir[to] != 0 && mine[dir[to]] == r + 1 -> dir[to] = 0;
-       printf("run %d: the client moves the open placeholder aside (.nfs...)\n", r)
-    :: else
-    fi
-  }
-#endif
+  /* KILLPOINT. */
+  if
+  :: kills > 0 -> kills--; printf("run %d: killed\n", r); goto killed
+  :: !WITH(BAD_OPEN_PLACEHOLDER)
+  :: WITH(BAD_OPEN_PLACEHOLDER) ->
+     /* The placeholder still open: the NFS client first moves it out of the
+      * way (.nfs...), and the name is free until the rename. */
+     atomic {
+       if
+       :: dir[to] != 0 && mine[dir[to]] == r + 1 -> dir[to] = 0;
+          printf("run %d: the client moves the open placeholder aside (.nfs...)\n", r)
+       :: else
+       fi
+     }
+  fi;
   s_rename(r, OLD, to, e);
   if :: e == OK -> END(1, 0) :: else fi;
   why = e;
   if
-  :: KIND == K_NFS || KIND == K_LOCAL ->
+  :: kind == K_NFS || kind == K_LOCAL ->
      refresh();
      ask(to, q, ql, qe);
      if
      :: q == src -> END(1, 0)
-#ifndef TODAY_RENAME_UNASKED
-     :: q == 0 && qe != ENOENT -> unsure[r] = 1; END(0, BIT(to))
-     :: q != 0 && q != reserved && q != src -> unsure[r] = 1; END(0, BIT(to))
-#endif
+     :: !WITH(TODAY_RENAME_UNASKED) && q == 0 && qe != ENOENT ->
+        unsure[r] = 1; END(0, BIT(to))
+     :: !WITH(TODAY_RENAME_UNASKED) && q != 0 && q != reserved && q != src ->
+        unsure[r] = 1; END(0, BIT(to))
      :: else
      fi
   :: else
   fi;
 take_back:
   if
-  :: !(KIND == K_NFS || KIND == K_LOCAL) -> END(0, BIT(to))
+  :: !(kind == K_NFS || kind == K_LOCAL) -> END(0, BIT(to))
   :: else
   fi;
   take_away(r, to, ASIDE2(r), OURS_PLACEHOLDER, OLD);
@@ -993,8 +1084,6 @@ take_back:
   :: how == RM_ASIDE || how == RM_KEPT || (how == RM_MOVEDAWAY && probe) ->
      END(0, BIT(ASIDE2(r)))
   fi;
-#endif
-#endif
 
   assert(false);
 exists:
@@ -1006,10 +1095,9 @@ exists:
   ask(to, p, ql, st);
   if
   :: q != 0 && q == p -> END(0, BIT(to))
-#ifndef TODAY_SAMEFILE_UNASKED
-  :: (q == 0 && qe != ENOENT) || (p == 0 && st != ENOENT) ->
+  :: !WITH(TODAY_SAMEFILE_UNASKED) &&
+     ((q == 0 && qe != ENOENT) || (p == 0 && st != ENOENT)) ->
      unsure[r] = 1; END(0, BIT(to))
-#endif
   :: p != 0 && q != p && blank[p] -> END(0, BIT(to))
   :: else -> END(0, 0)
   fi;
@@ -1039,23 +1127,22 @@ proctype Other() {
           i = nexti; nexti++;
           printf("other client: creates "); pname(a); printf(" (file %d)\n", i);
           if :: WAY == W_DIRECTORY -> if :: isdir[i] = 1 :: skip fi :: else fi;
-          dir[a] = i; maker[a] = 1; overph[a] = 0
+          dir[a] = i; maker[a] = 1
        /* A removal. */
        :: dir[a] != 0 ->
           phtaken = phtaken || (blank[dir[a]] && mine[dir[a]] != 0);
-          dir[a] = 0; maker[a] = 0; overph[a] = 0;
+          dir[a] = 0; maker[a] = 0;
           printf("other client: removes "); pname(a); printf("\n")
        /* A rename, over whatever bears the other name. */
        :: a != b && dir[a] != 0 ->
           printf("other client: renames "); pname(a); printf(" over "); pname(b); printf("\n");
-          overph[b] = (dir[b] != 0 && blank[dir[b]]);
           phtaken = phtaken || (blank[dir[a]] && mine[dir[a]] != 0) ||
                     (dir[b] != 0 && blank[dir[b]] && mine[dir[b]] != 0);
-          dir[b] = dir[a]; maker[b] = 1; dir[a] = 0; maker[a] = 0; overph[a] = 0
+          dir[b] = dir[a]; maker[b] = 1; dir[a] = 0; maker[a] = 0
        /* A hard link. */
        :: a != b && dir[a] != 0 && dir[b] == 0 && !isdir[dir[a]] ->
           printf("other client: links "); pname(a); printf(" to "); pname(b); printf("\n");
-          dir[b] = dir[a]; maker[b] = 1; overph[b] = 0
+          dir[b] = dir[a]; maker[b] = 1
        :: else
        fi;
        a = 0; b = 0; i = 0;
@@ -1070,6 +1157,9 @@ proctype Other() {
   od;
   odone = 1
 }
+
+#define ALL_ENDED \
+  (ended[0] != 0 && odone && (SECOND + KILLS == 0 || ended[0] == 1 && !SECOND || ended[1] != 0))
 
 /* The checks once every process has ended. */
 inline check_end() {
@@ -1188,32 +1278,48 @@ inline check_end() {
   fi
 }
 
+#define RUN(r, to) run Run(r, to, WAY, KIND, VARIANT)
+
 init {
   byte k, n, r2, nwant, own;
   short want[6];
   atomic {
+    c_code {
+      int settings[6];
+      read_search(settings, &VARIANT);
+      WAY = settings[0];
+      KIND = settings[1];
+      FAULTS = settings[2];
+      OPS = settings[3];
+      KILLS = settings[4];
+      SECOND = settings[5];
+    };
+    faults = FAULTS;
+    ops = OPS;
+    kills = KILLS;
+    odone = (OPS == 0);
     k = 0;
     do
     :: k < NN -> cb[k] = UNK; k++
     :: else -> break
     od;
     dir[OLD] = F;
-#if WAY == W_DIRECTORY
-    isdir[F] = 1; holds[F] = 1;
-#endif
-    run Run(0, NEW);
+    if :: WAY == W_DIRECTORY -> isdir[F] = 1; holds[F] = 1 :: else fi;
+    RUN(0, NEW);
     if :: OPS > 0 -> run Other() :: else fi;
-#if SECOND
-    if :: run Run(1, NEW) :: run Run(1, NEW2) fi;
-#endif
+    if
+    :: SECOND -> if :: RUN(1, NEW) :: RUN(1, NEW2) fi
+    :: else
+    fi
   }
-#if KILLS
+  /* Where the run may be killed, a next run follows; then every process
+   * has ended. */
   if
-  :: ended[0] == 2 -> if :: run Run(1, NEW) :: run Run(1, NEW2) fi
-  :: ended[0] == 1
+  :: KILLS && ended[0] == 2 ->
+     if :: RUN(1, NEW) :: RUN(1, NEW2) fi;
+     ALL_ENDED
+  :: KILLS && ended[0] == 1 -> ALL_ENDED
+  :: !KILLS && ALL_ENDED
   fi;
-#endif
-  /* Every process has ended. */
-  (ended[0] != 0 && odone && (SECOND + KILLS == 0 || ended[0] == 1 && !SECOND || ended[1] != 0));
   atomic { check_end() }
 }
