@@ -197,8 +197,9 @@ test_all() {
   # Where the shipped 32-bit program's suite runs (see below) decides how
   # many emulated PCs the file systems get: one, where that suite takes
   # the other core in an emulated PC of its own.
-  if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] &&
-    "$root/tests/can_run_32bit.sh" >/dev/null; then
+  runs_32bit=''
+  "$root/tests/can_run_32bit.sh" >/dev/null && runs_32bit=yes
+  if [ -z "${STEMPIX_WIN32_IN_VM:-}" ] && [ -n "$runs_32bit" ]; then
     win32_here=yes fs_groups="local nfs smb"
   else
     win32_here='' fs_groups=all
@@ -246,14 +247,18 @@ test_all() {
   in_background release env -u CCACHE_BASEDIR -u CCACHE_NOHASHDIR \
     -u CCACHE_SLOPPINESS "$root/tests/release_test.sh"
   release_pid=$started
-  # The tests of three other Debian architectures, under QEMU's user-mode
-  # emulator: a 64-bit one (arm64), a 32-bit one (armhf) and the big-endian
-  # one (s390x). The release's check above checks all their packages. The
-  # races of concurrent runs are the host kernel's renames there too, which
-  # the native build's tests race three rounds: one round each.
-  # Side by side: each one's build and tests are mostly one process at a
-  # time.
-  cross_archs="arm64 armhf s390x" cross_pids=
+  # The tests of other Debian architectures, as pkg/architectures says:
+  # under QEMU's user-mode emulator (a 64-bit one, a 32-bit one and the
+  # big-endian one), and those whose code this kernel runs itself where it
+  # does (i386, which hangs in Debian 12's qemu-i386). The release's check
+  # above checks all their packages. The races of concurrent runs are the
+  # host kernel's renames there too, which the native build's tests race
+  # three rounds: one round each. Side by side: each one's build and tests
+  # are mostly one process at a time.
+  cross_archs=$(awk -v native="$runs_32bit" '/^[a-z]/ &&
+      ($6 == "qemu" || ($6 == "native" && native)) { print $1 }' \
+    "$root/pkg/architectures")
+  cross_pids=
   for arch in $cross_archs; do
     in_background "cross-$arch" env STEMPIX_CONCURRENT_ROUNDS=1 \
       cmake --workflow --preset "$arch"
@@ -289,7 +294,7 @@ test_all() {
   await "$win64_pid" win64 "win64"
   set -- $cross_pids
   for arch in $cross_archs; do
-    await "$1" "cross-$arch" "$arch (under QEMU)"
+    await "$1" "cross-$arch" "$arch (cmake --workflow --preset $arch)"
     shift
   done
   [ -z "${msi_pid:-}" ] ||

@@ -123,6 +123,17 @@ endif()
 if(CMAKE_CROSSCOMPILING AND NOT CMAKE_CROSSCOMPILING_EMULATOR)
   return()
 endif()
+# A cross build whose tests the host's kernel runs itself, by the target's
+# loader: where this kernel runs none of its code, they cannot run at all.
+if(STEMPIX_NATIVE_LOADER)
+  execute_process(COMMAND ${STEMPIX_NATIVE_LOADER} --version
+                  RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
+  if(failed)
+    message(FATAL_ERROR "this kernel cannot run ${STEMPIX_DEB_ARCH} programs,"
+            " so the ${STEMPIX_DEB_ARCH} tests cannot run here; ./mk test runs"
+            " them where it can (tests/can_run_32bit.sh)")
+  endif()
+endif()
 
 # A name that is a symbolic link: the links are made on the host, as Wine
 # makes none. LIESMICH's batch file over a folder's files, run by cmd. And
@@ -199,13 +210,10 @@ if(WIN32)
     "const char kBuiltArgvEcho[] = \"$<TARGET_FILE:argv_echo>\";\n"
     "const char kFuzzCorpus[] = \"${CMAKE_SOURCE_DIR}/fuzz/command_line\";\n")
 else()
-  # The program is static: the emulator alone runs it.
-  set(emulator "")
-  if(CMAKE_CROSSCOMPILING_EMULATOR)
-    list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator)
-  endif()
+  # The program is static: the emulator alone runs it, or nothing where
+  # the kernel runs its code (cmake/linux-cross.cmake).
   string(APPEND STEMPIX_TEST_PATHS
-    "const char kProgramEmulator[] = \"${emulator}\";\n")
+    "const char kProgramEmulator[] = \"${STEMPIX_PROGRAM_EMULATOR}\";\n")
 endif()
 file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/generated/test_paths.cc
      CONTENT "${STEMPIX_TEST_PATHS}")

@@ -1,12 +1,12 @@
 #!/bin/sh
-# Builds the release files, the .deb for each Debian architecture (amd64
-# natively, the others with Debian's cross compilers), a tarball of each
-# one's program, an apt repository of the .debs (apt/), the Windows zip and
-# installer, into
-# build/packages/ together with their SHA256SUMS, and records the build
-# environment beside them. The same commit with the same packages gives the
-# same bytes wherever and whenever it is built: every time stamp is the last
-# commit's, and no path of the build machine enters a file.
+# Builds the release files, the .deb for each Debian architecture of
+# pkg/architectures (the build host's natively, the others with Debian's
+# cross compilers), a tarball of each one's program, an apt repository of
+# the .debs (apt/), the Windows zip and installer, into build/packages/
+# together with their SHA256SUMS, and records the build environment beside
+# them. The same commit with the same packages gives the same bytes
+# wherever and whenever it is built: every time stamp is the last commit's,
+# and no path of the build machine enters a file.
 #
 #   pkg/release.sh    (./mk release installs what it needs first)
 set -eu
@@ -33,12 +33,24 @@ rm -rf "$out" build/*program-packages
 mkdir -p "$out"
 # Each build's output is kept, and shown only where it fails.
 log=build/release.log
-for workflow in deb zip deb-arm64 deb-armhf deb-i386 deb-ppc64el deb-s390x; do
-  cmake --workflow --preset "$workflow" --fresh > "$log" 2>&1 || {
+built() {
+  "$@" > "$log" 2>&1 || {
     cat "$log" >&2
-    echo "release: the workflow $workflow failed" >&2
+    echo "release: $* failed" >&2
     exit 1
   }
+}
+# The build host's own architecture and Windows, each by its workflow.
+for workflow in deb zip; do
+  built cmake --workflow --preset "$workflow" --fresh
+done
+# Every other architecture of pkg/architectures, cross-built.
+cross=$(awk '/^[a-z]/ && $6 != "host" { print $1 }' pkg/architectures)
+for arch in $cross; do
+  dir=build/$arch-program
+  built cmake --preset cross-program --fresh -B "$dir" -DSTEMPIX_DEB_ARCH="$arch"
+  built cmake --build "$dir"
+  built cpack --config "$dir/CPackConfig.cmake" -B "$dir-packages"
 done
 rm -f "$log"
 cp build/*program-packages/*.deb build/win32-program-packages/*.zip "$out"

@@ -14,6 +14,7 @@ shift 3
 all=$(mktemp -d)
 trap 'rm -rf "$all"' EXIT
 fail() { echo "deb_test: ${deb:+$(basename "$deb"): }$*" >&2; exit 1; }
+architectures=$(cd "$(dirname "$0")/../pkg" && pwd)/architectures
 debs=()
 # The program of each architecture checked so far: a tarball holds the
 # .deb's.
@@ -92,15 +93,18 @@ check() {
     *.tar.gz) arch=${deb##*-linux-} arch=${arch%.tar.gz} ;;
     *) arch=${deb##*_} arch=${arch%.deb} ;;
   esac
+  # The architecture's line of pkg/architectures: QEMU's name for its
+  # processor and what file(1) says of its program.
+  local name qemu machine_says
+  while read -r name _ _ _ qemu _ machine_says; do
+    [ "$name" != "$arch" ] || break
+  done < "$architectures"
+  [ "$name" = "$arch" ] && [ -n "$machine_says" ] ||
+    fail "no line for $arch in $architectures"
   # The program of another architecture runs under QEMU.
   emulator=()
   if [ "$arch" != "$(dpkg --print-architecture)" ]; then
-    case $arch in
-      arm64) emulator=(qemu-aarch64-static) ;;
-      armhf) emulator=(qemu-arm-static) ;;
-      ppc64el) emulator=(qemu-ppc64le-static) ;;
-      *) emulator=("qemu-$arch-static") ;;
-    esac
+    emulator=("qemu-$qemu-static")
   fi
 
   if [[ $deb == *.tar.gz ]]; then
@@ -114,16 +118,7 @@ check() {
   fi
   programs[$arch]=$program
   machine=$(file -b "$program")
-  case $arch in
-    amd64) expected="x86-64" ;;
-    arm64) expected="ARM aarch64" ;;
-    armhf) expected="32-bit LSB .* ARM, EABI5" ;;
-    i386) expected="32-bit LSB .* Intel 80386" ;;
-    ppc64el) expected="64-bit LSB .* PowerPC" ;;
-    s390x) expected="64-bit MSB .* S/390" ;;
-    *) fail "no machine known for $arch" ;;
-  esac
-  [[ $machine =~ $expected && $machine == *"statically linked"* ]] ||
+  [[ $machine =~ $machine_says && $machine == *"statically linked"* ]] ||
     fail "not a static $arch program: $machine"
   run() { (cd "$tmp/work" && "${emulator[@]}" "$program" "$@"); }
   mkdir "$tmp/work"

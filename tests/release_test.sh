@@ -42,18 +42,22 @@ listed=$(awk '{print $2}' "$sums" | sort | tr '\n' ' ')
 built=$(cd "$tmp/first/build/packages" && find . -type f | sed 's|^\./||' |
   grep -vxE 'SHA256SUMS|stempix.buildinfo' | sort | tr '\n' ' ')
 [ "$listed" = "$built" ] || fail "SHA256SUMS lists '$listed', built '$built'"
-for pattern in 'stempix_*_amd64.deb' 'stempix_*_arm64.deb' \
-  'stempix_*_armhf.deb' 'stempix_*_i386.deb' 'stempix_*_ppc64el.deb' \
-  'stempix_*_s390x.deb' 'stempix-*-linux-amd64.tar.gz' \
-  'stempix-*-linux-arm64.tar.gz' 'stempix-*-linux-armhf.tar.gz' \
-  'stempix-*-linux-i386.tar.gz' 'stempix-*-linux-ppc64el.tar.gz' \
-  'stempix-*-linux-s390x.tar.gz' 'stempix-*-win32.zip' 'stempix-*-win32.msi' \
-  'apt/Packages' 'apt/Release' 'apt/stempix_*_s390x.deb'; do
+# Every architecture of pkg/architectures has its .deb, in the apt
+# repository too, and its tarball.
+architectures=$root/pkg/architectures
+expected='stempix-*-win32.zip stempix-*-win32.msi apt/Packages apt/Release'
+for arch in $(awk '/^[a-z]/ { print $1 }' "$architectures"); do
+  expected="$expected stempix_*_$arch.deb apt/stempix_*_$arch.deb"
+  expected="$expected stempix-*-linux-$arch.tar.gz"
+done
+set -f
+for pattern in $expected; do
   case " $listed" in
     *" "$pattern" "*) ;;
     *) fail "the release lacks $pattern: $listed" ;;
   esac
 done
+set +f
 # The installer carries the zip's program and LIESMICH.txt, byte for byte.
 packages=$tmp/first/build/packages
 mkdir "$tmp/zip" "$tmp/msi"
@@ -76,9 +80,15 @@ while read -r sum file; do
   grep -qxF " $sum $(wc -c < "$packages/$file") $file" "$buildinfo" ||
     fail "stempix.buildinfo lacks the sum of $file"
 done < "$sums"
-for line in '^Installed-Build-Depends:' '^ libc6-dev:amd64 (= ' \
-  '^ g++-s390x-linux-gnu:amd64 (= ' '^ libc6-dev-armhf-cross:all (= ' \
-  '^Unpacked-Build-Depends:' '^ libunistring-dev:ppc64el (= '; do
+set -- '^Installed-Build-Depends:' '^ libc6-dev:amd64 (= ' \
+  '^Unpacked-Build-Depends:'
+while read -r arch triplet _ _ _ tests _; do
+  case $arch in '#'* | '') continue ;; esac
+  [ "$tests" != host ] || continue
+  set -- "$@" "^ g++-$triplet:amd64 (= " "^ libc6-dev-$arch-cross:all (= " \
+    "^ libunistring-dev:$arch (= "
+done < "$architectures"
+for line in "$@"; do
   grep -q "$line" "$buildinfo" ||
     fail "stempix.buildinfo does not name the compilers' and libraries'" \
       "versions: no '$line'"

@@ -1,6 +1,6 @@
 # The Debian packages that each task needs, read by ./mk, which installs
 # them, and by pkg/buildinfo.sh, which records the versions that a release
-# was built with.
+# was built with; both set $root to the checkout first.
 
 # Building the native program.
 BUILD="cmake ninja-build g++ libc6-dev libunistring-dev"
@@ -8,9 +8,10 @@ BUILD="cmake ninja-build g++ libc6-dev libunistring-dev"
 # tests, and ccache, which keeps a rebuild short. ./mk check installs
 # nothing; it names what is missing.
 CHECK="$BUILD libgtest-dev strace ccache"
-# Debian's cross compilers, for the .deb of each other architecture.
-CROSS="g++-aarch64-linux-gnu g++-arm-linux-gnueabihf g++-i686-linux-gnu
-  g++-powerpc64le-linux-gnu g++-s390x-linux-gnu"
+# Debian's cross compilers, for the .deb of each other architecture of
+# pkg/architectures.
+CROSS=$(awk '/^[a-z]/ && $6 != "host" { printf "g++-%s ", $2 }' \
+  "$root/pkg/architectures")
 # What the release build reads: the compilers, the C and C++ libraries that
 # are linked in statically, CMake and CPack, Python for the icon, dpkg for
 # the .deb's metadata, wixl and msitools for the Windows installer,
