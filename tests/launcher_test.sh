@@ -12,15 +12,9 @@
 set -euo pipefail
 wine=$1 launcher=$2
 fail() { echo "launcher_test: $*" >&2; exit 1; }
-tmp=$(mktemp -d) own_prefix=
-cleanup() {
-  [ -z "$own_prefix" ] || wineserver -k 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 # shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
-use_64bit_prefix "$tmp" || exit 1
+test_prefix
 WINEDEBUG=-all "$wine" reg add 'HKCU\Software\Wine\Debug' /v RelayInclude \
   /d user32.MessageBoxW /f > /dev/null 2>&1 ||
   fail "cannot limit Wine's call trace to MessageBoxW"

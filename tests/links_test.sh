@@ -9,15 +9,9 @@
 set -euo pipefail
 wine=$1 exe=$2
 fail() { echo "links_test: $*" >&2; exit 1; }
-tmp=$(mktemp -d) own_prefix=
-cleanup() {
-  [ -z "$own_prefix" ] || wineserver -k 2>/dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
 # shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
-use_64bit_prefix "$tmp" || exit 1
+test_prefix
 
 work=$tmp/work
 mkdir -p "$work/docs" "$work/other"

@@ -13,18 +13,12 @@ set -euo pipefail
 exe=$1 liesmich=$2
 fail() { echo "loop_test: $*" >&2; exit 1; }
 export WINEDEBUG=-all
+# shellcheck source=tests/wine_prefix.sh
+. "$(dirname "$0")/wine_prefix.sh"
 # Wine keeps a file's hidden and system attributes in an extended attribute
 # (user.DOSATTRIB), which tmpfs refuses before Linux 6.6, and the emulated
 # PC's /tmp is one: the folder lies in the build tree, where ctest runs.
-tmp=$(mktemp -d "$PWD/loop.XXXXXX") own_prefix=
-cleanup() {
-  [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
-  rm -rf "$tmp"
-}
-trap cleanup EXIT
-# shellcheck source=tests/wine_prefix.sh
-. "$(dirname "$0")/wine_prefix.sh"
-use_64bit_prefix "$tmp" || exit 1
+test_prefix "$PWD/loop.XXXXXX"
 
 # The indented lines after "Jede Datei eines Ordners stempeln".
 batch=$(tr -d '\r' < "$liesmich" | awk '/^Jede Datei eines Ordners/ { on = 1 }

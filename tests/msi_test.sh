@@ -32,16 +32,15 @@ export WINEDEBUG=-all
 # msiexec, reg and cmd are the 64-bit ones, as on 64-bit Windows; Debian has
 # no wine64 command, only the loader.
 wine64() { /usr/lib/wine/wine64 "$@"; }
-tmp=$(mktemp -d) own_prefix=
 # A failed test may leave stempix installed in the suite's prefix.
 done=
-trap '[ -n "$done" ] ||
+end_of_test() {
+  [ -n "$done" ] ||
     wine64 msiexec /x "$(winpath "$msi")" /qn > /dev/null 2>&1 || true
-  [ -z "$own_prefix" ] || wineserver -k 2> /dev/null || true
-  rm -rf "$tmp"' EXIT
+}
 # shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
-use_64bit_prefix "$tmp" || exit 1
+test_prefix
 # Paths between Wine and Unix, in the shell: each Wine program started costs
 # seconds in an emulated PC. Drive C: is the prefix's drive_c, Z: the root.
 unixpath() {

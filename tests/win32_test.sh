@@ -14,11 +14,11 @@ fail() { echo "win32_test: $*" >&2; exit 1; }
 "$root/tests/can_run_32bit.sh" > /dev/null || fail "$("$root/tests/can_run_32bit.sh")"
 
 export WINEDEBUG="${WINEDEBUG:--all}"
-own=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null || true; rm -rf "$own"' EXIT
+# The session begun below ends with the suite, in any prefix.
+end_of_test() { wineserver -k 2> /dev/null; }
 # shellcheck source=tests/wine_prefix.sh
 . "$root/tests/wine_prefix.sh"
-use_64bit_prefix "$own" || exit 1
+test_prefix
 # One Wine session for the whole suite, begun here with none of the tests'
 # output attached. The first program of a session starts the session's own
 # processes (services, explorer), which keep its output open until the
@@ -27,7 +27,7 @@ use_64bit_prefix "$own" || exit 1
 # of all had ended. The server persists, so no test waits for a new session
 # either (half a minute in the emulated PC).
 wineserver -p < /dev/null > /dev/null 2>&1
-wine cmd /c exit < /dev/null > "$own/session.log" 2>&1 ||
-  { cat "$own/session.log" >&2; fail "cannot begin a Wine session"; }
+wine cmd /c exit < /dev/null > "$tmp/session.log" 2>&1 ||
+  { cat "$tmp/session.log" >&2; fail "cannot begin a Wine session"; }
 cd "$root"
 ctest --preset win32 "$@"

@@ -12,20 +12,16 @@
 set -euo pipefail
 exe=$1
 fail() { echo "wow64_test: $*" >&2; exit 1; }
-tmp=$(mktemp -d) own_prefix= windows=
+windows=
 name=stempix-wow64-$$
-# One cleanup for all: the test's files, and a prefix of its own with its
-# wineserver.
-cleanup() {
+# The test's files go at the end, also from the test run's prefix.
+end_of_test() {
   [ -z "$windows" ] || rm -f "$windows"/system32/$name* "$windows"/syswow64/$name*
-  [ -z "$own_prefix" ] || wineserver -k 2>/dev/null || true
-  rm -rf "$tmp"
 }
-trap cleanup EXIT
 # The test run's prefix where it is a 64-bit one, else one of its own.
 # shellcheck source=tests/wine_prefix.sh
 . "$(dirname "$0")/wine_prefix.sh"
-use_64bit_prefix "$tmp" || exit 1
+test_prefix
 windows=$WINEPREFIX/drive_c/windows
 
 # Runs stempix on the name, as Windows spells it, and sets |today| to the
