@@ -33,7 +33,7 @@ TEST="$RELEASE libgtest-dev googletest g++-mingw-w64-x86-64 wine wine64
   exfatprogs iproute2 clang libclang-rt-14-dev time ccache xz-utils
   qemu-user-static debootstrap openssl locales spin"
 # The model of the rename without replacing (model/check): Spin, whose
-# verifiers gcc compiles.
+# verifier gcc compiles (or clang, where installed: the tests have it).
 MODEL="spin gcc"
 BENCH="$BUILD hyperfine time valgrind python3"
 # The command line's fuzz target: clang and its libFuzzer.
