@@ -19,8 +19,9 @@
  * and for a known-bad variant the names of its changes (below; see
  * model/check). One verifier checks every search: a setting is a hidden
  * variable, constant through a search, and each choice that depends on one
- * is folded into a guard that the steps take anyway, so that a search has
- * the steps that it would have were the settings fixed. (Spin keeps the
+ * is folded into a guard that the steps take anyway: a search of the
+ * design has the steps that it would have were the settings fixed, and a
+ * variant differs at most by a guard where its change is. (Spin keeps the
  * values of variables that are no longer read in a model with embedded C,
  * so some searches store more states than they would without it.)
  *
