@@ -44,6 +44,9 @@ std::optional<RenameResult> AfterOldNameTaken(const Removal& old_name,
     case Removal::kNotRemoved:
       return RenameResult{kOk, Leftover::kSecondName, old_name.why,
                           old_name.private_path};
+    case Removal::kMaybeNotRemoved:
+      return RenameResult{kOk, Leftover::kUncertain, old_name.why,
+                          old_name.private_path};
     case Removal::kNotMoved:
     case Removal::kUncertain:  // told by the caller, who knows the new name
       break;
@@ -76,6 +79,8 @@ RenameResult AfterNewNameTakenBack(const Removal& undone, const Entry& linked,
     case Removal::kUncertain:
       return {failed, Leftover::kUncertain, undone.why, new_path,
               undone.private_path};
+    case Removal::kMaybeNotRemoved:
+      return {failed, Leftover::kUncertain, undone.why, undone.private_path};
     case Removal::kLeftAside:
       if (undone.what && !SameEntry(*undone.what, linked))
         return {failed, Leftover::kTheirsOfNewAside, kOk, undone.private_path};
@@ -121,6 +126,7 @@ RenameResult AfterPlaceholderTakenBack(const Removal& back,
                   : Leftover::kPlaceholderOrTheirs,
               back.why, new_path};
     case Removal::kNotRemoved:
+    case Removal::kMaybeNotRemoved:  // the placeholder, not the file
       return {failed, Leftover::kPlaceholder, back.why, back.private_path};
     case Removal::kUncertain:
       return {failed, Leftover::kUncertain, back.why, new_path,

@@ -41,6 +41,9 @@ struct Removal {
                        // name
     kNotRemoved,       // ours, but it could not be removed: it lies at
                        // |private_path|
+    kMaybeNotRemoved,  // ours; its removal failed and so did the question
+                       // whether it was done: it may still lie at
+                       // |private_path|
     kUncertain,        // a call failed and so did the question whether it
                        // was done: it bears the name or |private_path|, or
                        // both

@@ -36,6 +36,7 @@ std::vector<Removal> EveryRemoval(const Entry& not_ours) {
       {Removal::kLeftAside, true, true, true, true},
       {Removal::kNotMoved, true, true, true, false},
       {Removal::kNotRemoved, true, false, false, true},
+      {Removal::kMaybeNotRemoved, true, false, false, true},
       {Removal::kUncertain, true, true, true, true},
   };
   std::vector<Removal> all;
@@ -84,6 +85,8 @@ Whose UnderThePrivateName(const Removal& r, bool placeholder) {
     case Removal::kNotRemoved:
     case Removal::kUncertain:
       return WhoseIs(r.what, placeholder);
+    case Removal::kMaybeNotRemoved:  // the run's own, or nothing
+      return Whose::kNotKnown;
   }
   return Whose::kNotKnown;
 }

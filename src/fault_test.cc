@@ -653,7 +653,8 @@ TEST_F(FaultTest, OfTwoRunsAtOnceOnlyOneDatesTheFile) {
 TEST_F(FaultTest, AFailedQuestionAfterAFailedCallNeverHidesAName) {
   const std::string dated = Dated("a", ".txt").front();
   // The removal of the private name fails, and so does the question
-  // whether it is gone: it is named, as it may still be there.
+  // whether it is gone: it is named, as it may still be there, and the run
+  // says that it cannot tell.
   Write("a.txt", "mine");
   const ProcessResult kept = RunProgram(
       {"a.txt"},
@@ -663,7 +664,10 @@ TEST_F(FaultTest, AFailedQuestionAfterAFailedCallNeverHidesAName) {
   ASSERT_EQ(tree.size(), 2u);
   const std::string private_name = tree.begin()->first;
   EXPECT_TRUE(private_name.starts_with(".stempix-")) << private_name;
-  EXPECT_NE(kept.err.find("'" + private_name + "'"), std::string::npos)
+  EXPECT_NE(kept.err.find("nicht feststellen (Ein-/Ausgabefehler): die Datei "
+                          "kann nun auch '" +
+                          private_name + "' heissen"),
+            std::string::npos)
       << kept.err;
 
   // The question whether the new name still leads to the file fails after

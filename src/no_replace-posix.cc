@@ -212,7 +212,11 @@ Removal TakeAway(const Folder& at, const std::string& name,
     if (Retried([&] { return unlinkat(at.fd, private_name.c_str(), 0); }) !=
         0) {
       const OsStatus failed = LastError();
-      if (!Absent(AskFresh(at, private_name)))
+      const Answer kept = AskFresh(at, private_name);
+      if (!kept.entry && !Absent(kept))
+        return {Removal::kMaybeNotRemoved, kept.status, there.entry,
+                private_path};
+      if (!Absent(kept))
         return {Removal::kNotRemoved, failed, there.entry, private_path};
     }
     return {Removal::kRemoved, kOk, there.entry, private_path};
