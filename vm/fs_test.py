@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """stempix on real kernel file systems, run as root in the emulated PC.
 
-    fs_test.py STEMPIX [ROUNDS] [local|nfs|smb]
+    fs_test.py STEMPIX [ROUNDS] [local|nfs|smb] [PHASE...]
     fs_test.py STEMPIX bench
 
 Mounts ext4, xfs, btrfs, vfat, exfat, tmpfs and overlayfs from loop images,
@@ -16,7 +16,10 @@ outcome from the server's own disk, two file systems at a time. Prints one
 line per check and ends with 'N passed, N failed'.
 
 ROUNDS is 30 unless given; local, nfs or smb runs only that group (the
-emulated PCs of ./mk test run one each, side by side). With 'bench' it times one rename by stempix and by `mv -n` side by side in
+emulated PCs of ./mk test run one each, side by side); PHASEs run only
+the phases whose "file system:phase" holds one of them, as "NFSv3:staged"
+or "soft".
+With 'bench' it times one rename by stempix and by `mv -n` side by side in
 shared folders of 1,000, 10,000 and 50,000 entries instead.
 """
 
@@ -37,6 +40,10 @@ PROGRAM = os.path.abspath(sys.argv[1])
 BENCH = "bench" in sys.argv[2:]
 GROUP = next((a for a in sys.argv[2:] if a in ("local", "nfs", "smb")), "all")
 ROUNDS = next((int(a) for a in sys.argv[2:] if a.isdigit()), 30)
+# Only the phases whose "place:phase" holds one of these, as "NFSv3:staged"
+# or "soft".
+FILTER = [a for a in sys.argv[2:]
+          if a not in ("local", "nfs", "smb", "bench") and not a.isdigit()]
 ROOT = "/fs"
 # Two file systems are tested at a time: most of a test is waiting for a
 # staged step, and two keep the emulated CPU from idling without crowding
@@ -128,15 +135,17 @@ def as_of(day, tree, err=""):
             err.replace(today, day))
 
 
-def run(place, args, faults=(), watched=()):
-    """Runs stempix in place.a; with faults, under strace. A staged run on a
-    local file system takes the way of the shares: its atomic rename is
-    refused."""
+def run(place, args, faults=(), watched=(), log="/dev/null"):
+    """Runs stempix in place.a; with faults, under strace, which writes the
+    calls it traces to log. A staged run on a local file system takes the
+    way of the shares: its atomic rename is refused."""
     command = [PROGRAM, *args]
     if faults and not place.shared and FORCED not in faults:
         faults = [FORCED, *faults]
     if faults:
-        trace = ["strace", "-qq", "-o", "/dev/null"]
+        trace = ["strace", "-qq", "-o", log]
+        if log != "/dev/null":
+            trace += ["-T", "-e", "trace=" + ",".join(TRACED)]
         for name in watched:
             trace += ["-P", name]
         for fault in faults:
@@ -378,6 +387,28 @@ def other_links(place):
                "run: renamed, one name each", f"{code} {err} {tree}")
 
 
+# Another client puts its own file under the new name after the old name
+# went aside, before the check that the file still bears the new name: the
+# check must not take the client's memory of its own link for the server's
+# answer. The file goes back under the old name, the other file stays.
+def new_name_taken(place):
+    if not place.link_way:
+        return
+    day = stamp()
+    new = f"f{day}.txt"
+    place.fresh()
+    write(os.path.join(place.a, "f.txt"), "MINE")
+    process = run(place, ["f.txt"], ["renameat:delay_exit=2000000:when=1"], ["f.txt"])
+    if await_tree(place, lambda t: "f.txt" not in t and leftovers(t)):
+        replace_with(place, new, "COMP")
+    code, err = finish(process)
+    tree, err = as_of(day, place.tree(), err)
+    report(code == 2 and tree == {"f.txt": "MINE", new: "COMP"},
+           f"{place.name}: another client's file over the new name while the old "
+           "went aside: the file goes back, the other file stays",
+           f"{code} {err} {tree}")
+
+
 def children_of(pid):
     found = []
     for entry in os.listdir("/proc"):
@@ -445,6 +476,116 @@ def killed(place):
                f"{place.name}: killed in {what}: a second run changes nothing "
                "and names what is left", f"{reached} {code} {err} {tree}")
         # What is left is one file: it goes with its names.
+
+
+# A soft NFSv3 mount (timeo 1 s, one retransmission) of a sync export on a
+# disk that stalls (a device-mapper delay target): the server does a call,
+# but answers only once the call is on the disk, after the client gave up,
+# so the client sees EIO for a call that was done. stempix is held at the
+# call (strace) while the disk's writes are made slow, and goes on once they
+# are fast again. Where the question that follows fails too (strace), the
+# run must say that it cannot tell. Either way the file ends under its old
+# name or its dated name, with every other name it bears named, and never
+# under hidden names alone.
+SOFT_POINTS = (
+    # what, the call (and which of its kind), what the server's disk shows
+    # once it was done, and whether another client saves a new version over
+    # the old name meanwhile
+    ("the link", "linkat", 1, lambda t, new: new in t, False),
+    ("the move aside", "renameat", 1,
+     lambda t, new: "f.txt" not in t and leftovers(t), False),
+    ("the removal of the private name", "unlinkat", 1,
+     lambda t, new: new in t and not leftovers(t), False),
+    ("the put-back", "linkat", 2, lambda t, new: t.get("f.txt") == "SAVED", True),
+)
+# The calls that a staged soft-mount run's log keeps.
+TRACED = ("linkat", "renameat", "unlinkat", "openat", "statx")
+
+
+def slow_writes(place, ms):
+    """Makes each write and flush of the disk under place's export take ms.
+    Suspending the device first sends on what it holds back."""
+    sh("dmsetup", "suspend", "--nolockfs", place.slow)
+    sh("dmsetup", "reload", place.slow, "--table", place.table(ms))
+    sh("dmsetup", "resume", place.slow)
+
+
+def calls(log):
+    try:
+        with open(log) as f:
+            return f.read().split("\n")
+    except FileNotFoundError:
+        return []
+
+
+def await_call(log, call, nth, done, seconds=60):
+    """The line of the nth call of its kind in log once strace shows it
+    entered (done=False) or returned (done=True); None if it never does."""
+    end = time.time() + seconds
+    while time.time() < end:
+        lines = [l for l in calls(log) if l.startswith(call + "(")]
+        if len(lines) >= nth and (not done or " = " in lines[nth - 1]):
+            return lines[nth - 1]
+        time.sleep(0.05)
+    return None
+
+
+def soft(place):
+    questions = {}
+    for (what, call, nth, done, save), question in (
+            (point, question) for point in SOFT_POINTS
+            for question in ("answered", "failing")):
+        if question == "failing" and what not in questions:
+            report(False, f"{place.name}: soft, {what}: not staged")
+            continue
+        day = stamp()
+        new = f"f{day}.txt"
+        place.fresh()
+        slow_writes(place, 0)
+        write(os.path.join(place.a, "f.txt"), "MINE")
+        log = f"{ROOT}/soft.log"
+        # The last run's log would show calls this run has not made.
+        if os.path.exists(log):
+            os.unlink(log)
+        faults = [f"{call}:delay_enter=3000000:delay_exit=5000000:when={nth}"]
+        if save:
+            faults.append("renameat:delay_enter=2000000:when=1")
+        if question == "failing":
+            # Every question from the one after the call on: the statx
+            # calls before it are those of the answered run.
+            faults.append(f"statx:error=EIO:when={questions[what] + 1}+")
+        process = run(place, ["f.txt"], faults, log=log)
+        if save and await_call(log, "renameat", 1, False):
+            replace_with(place, "f.txt", "SAVED")
+        entered = await_call(log, call, nth, False)
+        if entered:
+            slow_writes(place, 10000)
+        returned = await_call(log, call, nth, True)
+        # Fast again before the run goes on, and before the disk is read.
+        slow_writes(place, 0)
+        server, _ = as_of(day, place.tree())
+        code, err = finish(process)
+        tree, err = as_of(day, place.tree(), err)
+        lines = calls(log)
+        if returned in lines:
+            questions.setdefault(
+                what, sum(l.startswith("statx(") for l in lines[:lines.index(returned)]))
+        staged = bool(returned) and "= -1 EIO" in returned and done(server, new)
+        mine = [n for n, content in tree.items() if content == "MINE"]
+        named = new if code == 0 else "f.txt" if "f.txt" in mine else new
+        told = all(n in err for n in mine + leftovers(tree) if n != named)
+        unsure = question == "answered" or "liess sich nicht feststellen" in err
+        intact = "SAVED" in tree.values() if save else True
+        print(f"     {place.name}: soft, {what}, question {question}: {returned}; "
+              f"server then {sorted(server)}; exit {code}, {err.strip()!r}, {tree}",
+              flush=True)
+        fine = staged and code in (0, 2) and named in mine and told and unsure and intact
+        report(fine, f"{place.name}: a call done by the server but failed on the client "
+               f"at {what}, the question after it {question}: the file keeps a name "
+               "and every other name is told",
+               f"{returned} {server} {code} {err} {tree}")
+        if not fine:
+            print("".join(f"       {line}\n" for line in lines), end="", flush=True)
 
 
 # The file held open by another program on the same client while
@@ -716,7 +857,37 @@ def serve_nfs(export):
     os.makedirs(f"{export}/stacked", exist_ok=True)
     places.append(stacked("bindfs over NFSv4.2", "/mnt/nfs4.2a/stacked", "/mnt/nfs4.2b/stacked",
                           f"{export}/stacked", modes=True))
+    places.append(soft_mount())
     return places
+
+
+def soft_mount():
+    """An ext4 on a device-mapper delay target, whose writes can be made
+    slow, exported sync and mounted soft over NFSv3 with a short timeout
+    for stempix (A), and hard for the other client (B)."""
+    image = f"{ROOT}/slow.img"
+    sh("truncate", "-s", "64M", image)
+    loop = sh("losetup", "-f", "--show", image).stdout.strip()
+    sectors = int(sh("blockdev", "--getsz", loop).stdout)
+    place = Place("NFSv3 soft", "/mnt/soft-a/t", "/mnt/soft-b/t", "/mnt/slow/t", shared=True)
+    place.slow = "slow"
+    # Reads as they come; writes, and the flushes that commit the journal,
+    # delayed by ms.
+    place.table = lambda ms: f"0 {sectors} delay {loop} 0 0 {loop} 0 {ms} {loop} 0 {ms}"
+    sh("dmsetup", "create", "--noudevsync", place.slow, "--table", place.table(0))
+    sh("dmsetup", "mknodes", place.slow)
+    sh("mkfs.ext4", "-q", f"/dev/mapper/{place.slow}")
+    os.makedirs("/mnt/slow", exist_ok=True)
+    # Without access times, reading the truth writes nothing.
+    sh("mount", "-o", "noatime", f"/dev/mapper/{place.slow}", "/mnt/slow")
+    os.makedirs(place.truth)
+    sh("exportfs", "-o", "rw,sync,no_root_squash,no_subtree_check,insecure,fsid=2",
+       "127.0.0.1:/mnt/slow")
+    for side, options in (("a", "soft,timeo=10,retrans=1"), ("b", "hard")):
+        os.makedirs(f"/mnt/soft-{side}", exist_ok=True)
+        sh("mount", "-t", "nfs", "-o", f"vers=3,nolock,nosharecache,{options}",
+           "127.0.0.1:/mnt/slow", f"/mnt/soft-{side}")
+    return place
 
 
 def stacked(name, a, b, truth, modes):
@@ -793,15 +964,25 @@ def test(place):
     rounds = max(ROUNDS // 4, 5)
     if place.shared:
         rounds = ROUNDS if place.name in ("NFSv3", "NFSv4.2", "SMB3") else ROUNDS // 3
-    phases = [plain, staged, lambda p: races(p, rounds)]
+    def raced(place):
+        races(place, rounds)
+
+    phases = [plain, staged, raced]
     # What other clients and kills do to the fallback, on the shares,
     # and on one local file system of each way with it forced.
     if place.shared or place.name in ("ext4", "vfat"):
-        phases[2:2] = [other_links, killed]
+        phases[2:2] = [other_links, new_name_taken, killed]
     if place.name.startswith(("SMB", "NFS")):
         phases.insert(-1, held_open)
     if place.name.startswith("NFS"):
         phases.insert(-1, unlistable)
+    # The soft mount's disk is there for the calls that the server does late.
+    if hasattr(place, "slow"):
+        phases = [soft]
+    phases = [p for p in phases
+              if not FILTER or any(word in f"{place.name}:{p.__name__}" for word in FILTER)]
+    if not phases:
+        return
     for phase in phases:
         try:
             phase(place)

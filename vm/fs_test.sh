@@ -2,17 +2,19 @@
 # Runs stempix on real kernel file systems, local and shared, in the
 # emulated PC (this host's kernel mounts none of them): see vm/fs_test.py.
 #
-#   vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb]
+#   vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb] [PHASE...]
 #   vm/fs_test.sh STEMPIX bench
 #
 # ROUNDS is the number of races per share with a second client (30
 # unless given); local, nfs or smb runs only that group of file systems;
+# PHASEs run only the phases whose "file system:phase" holds one of them
+# (as "NFSv3:staged" or "soft");
 # 'bench' times a rename on the shares against mv -n instead. The whole
 # run is one boot, bounded to 30 minutes.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || {
-  echo "usage: vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb] | STEMPIX bench" >&2
+  echo "usage: vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb] [PHASE...] | STEMPIX bench" >&2
   exit 2
 }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
@@ -24,12 +26,12 @@ cp "$program" "$here/fs_test.py" "$work/"
 # The kernel's modules that the group mounts with: loading each costs the
 # emulated PC's boot a while, so a group loads only its own.
 local_modules="xfs btrfs blake2b_generic xxhash_generic exfat"
-nfs_modules="nfs nfsv3 nfsv4 nfsd fuse"
+nfs_modules="nfs nfsv3 nfsv4 nfsd fuse dm-mod dm-delay"
 smb_modules="fuse cifs cmac sha512_generic ecb gcm ccm ctr ghash_generic seqiv"
 # The servers and the clients' mount helpers run only in the guest: Debian's
 # packages, unpacked into the emulated PC's cache and not installed here
 # (vm/run -p), so that the host serves nothing.
-nfs_packages="nfs-kernel-server rpcbind"
+nfs_packages="nfs-kernel-server rpcbind dmsetup"
 smb_packages="samba cifs-utils"
 case " $* " in
   *" local "*) modules=$local_modules packages='' ;;
