@@ -571,6 +571,13 @@ def soft(place):
             questions.setdefault(
                 what, sum(l.startswith("statx(") for l in lines[:lines.index(returned)]))
         staged = bool(returned) and "= -1 EIO" in returned and done(server, new)
+        # The question after the call is asked after a refresh of the
+        # folder: else a client may answer from what it knew before the
+        # call. (NFSv3's client itself forgets what it knew of the folder
+        # after a rename or link that failed; NFSv4's does not.)
+        after = lines[lines.index(returned) + 1:] if returned in lines else []
+        asked = [l for l in after if l.startswith("statx(")]
+        refreshed = bool(asked) and asked[0].startswith('statx(3, "", ')
         mine = [n for n, content in tree.items() if content == "MINE"]
         named = new if code == 0 else "f.txt" if "f.txt" in mine else new
         told = all(n in err for n in mine + leftovers(tree) if n != named)
@@ -579,7 +586,8 @@ def soft(place):
         print(f"     {place.name}: soft, {what}, question {question}: {returned}; "
               f"server then {sorted(server)}; exit {code}, {err.strip()!r}, {tree}",
               flush=True)
-        fine = staged and code in (0, 2) and named in mine and told and unsure and intact
+        fine = (staged and refreshed and code in (0, 2) and named in mine and told
+                and unsure and intact)
         report(fine, f"{place.name}: a call done by the server but failed on the client "
                f"at {what}, the question after it {question}: the file keeps a name "
                "and every other name is told",
