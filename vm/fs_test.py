@@ -225,22 +225,47 @@ NO_LINKS = "linkat:error=EPERM:when=1"
 FORCED = "renameat2:error=EINVAL"
 
 
+def stage(place, faults, watched, act, folder=False):
+    """One staged run: a fresh f.txt ("MINE"), or with folder an empty d.d,
+    renamed by stempix under faults (strace on the calls that name one of
+    watched(new)), while act(new) does what the other client does; act says
+    whether it could. Returns what act said, the exit status, the messages
+    and the server's tree, and the new name, all as of the day before."""
+    day = stamp()
+    new = f"d{day}.d" if folder else f"f{day}.txt"
+    place.fresh()
+    if folder:
+        os.mkdir(os.path.join(place.a, "d.d"))
+    else:
+        write(os.path.join(place.a, "f.txt"), "MINE")
+    process = run(place, ["d.d" if folder else "f.txt"], faults, watched(new))
+    acted = act(new)
+    code, err = finish(process)
+    tree, err = as_of(day, place.tree(), err)
+    return acted, code, err, tree, new
+
+
 def staged(place):
+    def create_new(new):
+        time.sleep(0.7)
+        return exclusive_create(os.path.join(place.b, new), "COMP")
+
+    def once_there(then):
+        def act(new):
+            if not await_name(place.b, new):
+                return False
+            time.sleep(0.3)
+            then(new)
+            return True
+        return act
+
     # Another client creates the new name while stempix is about to take
     # it: by the link, or by the placeholder.
     for way in ("link", "placeholder") if place.link_way else ("placeholder",):
-        day = stamp()
-        new = f"f{day}.txt"
-        place.fresh()
-        write(os.path.join(place.a, "f.txt"), "MINE")
         faults = ["linkat:delay_enter=1500000", "openat:delay_enter=1500000:when=1"]
         if way == "placeholder":
             faults = [NO_LINKS, "openat:delay_enter=1500000:when=1"]
-        process = run(place, ["f.txt"], faults, [new])
-        time.sleep(0.7)
-        created = exclusive_create(os.path.join(place.b, new), "COMP")
-        code, err = finish(process)
-        tree, err = as_of(day, place.tree(), err)
+        created, code, err, tree, new = stage(place, faults, lambda new: [new], create_new)
         report(created and code == 2 and tree == {"f.txt": "MINE", new: "COMP"},
                f"{place.name}: {way}: an exclusive create of the new name "
                "meanwhile wins and stays", f"{created} {code} {err} {tree}")
@@ -257,42 +282,27 @@ def staged(place):
                          ["renameat:delay_enter=1500000:error=EIO:when=1"]),
                         ("before a stop", ["renameat:delay_enter=1500000:error=EINTR"
                                            ":signal=TERM:when=1"])):
-        day = stamp()
-        new = f"f{day}.txt"
-        place.fresh()
-        write(os.path.join(place.a, "f.txt"), "MINE")
-        process = run(place, ["f.txt"], [NO_LINKS, *fault], [new])
-        if not await_name(place.b, new):
-            report(False, f"{place.name}: placeholder never appeared")
-            process.kill()
-            continue
-        time.sleep(0.3)
-        replace_with(place, new, "COMP")
-        code, err = finish(process)
-        tree, err = as_of(day, place.tree(), err)
+        appeared, code, err, tree, new = stage(
+            place, [NO_LINKS, *fault], lambda new: [new],
+            once_there(lambda new: replace_with(place, new, "COMP")))
         theirs_kept = "COMP" in tree.values()
         mine_kept = "MINE" in tree.values()
         told = all(n in err for n in leftovers(tree))
-        report(theirs_kept and mine_kept and code != 0 and told,
+        report(appeared and theirs_kept and mine_kept and code != 0 and told,
                f"{place.name}: a file over the placeholder {when} stays",
-               f"{code} {err} {tree}")
+               f"{appeared} {code} {err} {tree}")
 
     # The other client replaces the placeholder and moves the old file
     # away before the rename: the rename finds no file, and the other
     # client's file is not lost. Its two steps take longer than one on a
     # loaded host, so the rename is held 3 s.
-    day = stamp()
-    new = f"f{day}.txt"
-    place.fresh()
-    write(os.path.join(place.a, "f.txt"), "MINE")
-    process = run(place, ["f.txt"], [NO_LINKS, "renameat:delay_enter=3000000:when=1"],
-                  [new])
-    if await_name(place.b, new):
-        time.sleep(0.3)
+    def replace_and_move(new):
         replace_with(place, new, "COMP")
         os.rename(os.path.join(place.b, "f.txt"), os.path.join(place.b, "f.moved"))
-    code, err = finish(process)
-    tree, err = as_of(day, place.tree(), err)
+
+    _, code, err, tree, new = stage(
+        place, [NO_LINKS, "renameat:delay_enter=3000000:when=1"], lambda new: [new],
+        once_there(replace_and_move))
     # Without hard links the other client's file cannot be put back without
     # a risk of replacing: it stays aside, and the message names it.
     aside = [n for n in leftovers(tree) if tree[n] == "COMP" and n in err]
@@ -306,52 +316,40 @@ def staged(place):
     # placeholder, and gives the placeholder a new number: it is still
     # stempix's own, and the rename goes on.
     if place.shared and not place.links:
-        place.fresh()
-        write(os.path.join(place.a, "f.txt"), "MINE")
-        process = run(place, ["f.txt"], ["statx:delay_enter=2000000:when=1",
-                                         "newfstatat:delay_enter=2000000:when=1"], [new])
-        if await_name(place.b, new):
-            sh("sh", "-c", "sync; echo 2 > /proc/sys/vm/drop_caches")
-        code, err = finish(process)
-        tree = place.tree()
+        def forget(new):
+            if await_name(place.b, new):
+                sh("sh", "-c", "sync; echo 2 > /proc/sys/vm/drop_caches")
+
+        _, code, err, tree, new = stage(
+            place, ["statx:delay_enter=2000000:when=1",
+                    "newfstatat:delay_enter=2000000:when=1"], lambda new: [new], forget)
         report(code == 0 and tree == {new: "MINE"},
                f"{place.name}: the server forgets the placeholder's inode during the "
                "check: renamed", f"{code} {err} {tree}")
 
     # A folder renamed while the other client creates a file under its new
     # name: the file stays, and the reason is that the name is taken.
-    day = stamp()
-    place.fresh()
-    os.mkdir(os.path.join(place.a, "d.d"))
-    process = run(place, ["d.d"], ["renameat:delay_enter=1500000:when=1"], ["d.d"])
-    time.sleep(0.7)
-    created = exclusive_create(os.path.join(place.b, f"d{day}.d"), "COMP")
-    code, err = finish(process)
-    tree, err = as_of(day, place.tree(), err)
+    created, code, err, tree, new = stage(
+        place, ["renameat:delay_enter=1500000:when=1"], lambda new: ["d.d"], create_new,
+        folder=True)
     report(created and code == 2 and "bereits vergeben" in err
-           and tree == {"d.d": "<dir>", f"d{day}.d": "COMP"},
+           and tree == {"d.d": "<dir>", new: "COMP"},
            f"{place.name}: a file created under a folder's new name meanwhile "
            "stays, and the name is reported taken", f"{created} {code} {err} {tree}")
 
     # The other client saves a new version over the old name after the
     # link: it stays under the old name, the file as it was under the new.
-    day = stamp()
-    new = f"f{day}.txt"
     # In the placeholder way, held before the rename onto the placeholder,
     # the new version is what the rename moves. Either way it is not lost.
     # Held at the old name's move aside, or at the first look-up of the
     # new name (after the link, or at the placeholder's check).
-    for at, fault, watched in (("", "renameat:delay_enter=1500000:when=1", "f.txt"),
+    for at, fault, watched in (("", "renameat:delay_enter=1500000:when=1",
+                                lambda new: ["f.txt"]),
                                (" (held at the new name's look-up)",
-                                "statx:delay_enter=1500000:when=1", new)):
-        place.fresh()
-        write(os.path.join(place.a, "f.txt"), "MINE")
-        process = run(place, ["f.txt"], [fault], [watched])
-        if await_name(place.b, new):
-            time.sleep(0.3)
-            replace_with(place, "f.txt", "SAVED")
-        code, err = finish(process)
-        tree, err = as_of(day, place.tree(), err)
+                                "statx:delay_enter=1500000:when=1", lambda new: [new])):
+        _, code, err, tree, new = stage(
+            place, [fault], watched,
+            once_there(lambda new: replace_with(place, "f.txt", "SAVED")))
         report(code == 0 and "SAVED" in tree.values() and new in tree
                and set(tree) <= {new, "f.txt"},
                f"{place.name}: a version saved over the old name after the link stays{at}",
@@ -394,15 +392,13 @@ def other_links(place):
 def new_name_taken(place):
     if not place.link_way:
         return
-    day = stamp()
-    new = f"f{day}.txt"
-    place.fresh()
-    write(os.path.join(place.a, "f.txt"), "MINE")
-    process = run(place, ["f.txt"], ["renameat:delay_exit=2000000:when=1"], ["f.txt"])
-    if await_tree(place, lambda t: "f.txt" not in t and leftovers(t)):
-        replace_with(place, new, "COMP")
-    code, err = finish(process)
-    tree, err = as_of(day, place.tree(), err)
+
+    def take_new(new):
+        if await_tree(place, lambda t: "f.txt" not in t and leftovers(t)):
+            replace_with(place, new, "COMP")
+
+    _, code, err, tree, new = stage(place, ["renameat:delay_exit=2000000:when=1"],
+                                    lambda new: ["f.txt"], take_new)
     report(code == 2 and tree == {"f.txt": "MINE", new: "COMP"},
            f"{place.name}: another client's file over the new name while the old "
            "went aside: the file goes back, the other file stays",
