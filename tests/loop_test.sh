@@ -20,10 +20,12 @@ export WINEDEBUG=-all
 # PC's /tmp is one: the folder lies in the build tree, where ctest runs.
 test_prefix "$PWD/loop.XXXXXX"
 
-# The indented lines after "Jede Datei eines Ordners stempeln".
+# The indented lines after "Jede Datei eines Ordners stempeln". awk reads
+# to the end: ending early would fail tr's next write (SIGPIPE), and with
+# pipefail the whole test, whenever tr had more to write.
 batch=$(tr -d '\r' < "$liesmich" | awk '/^Jede Datei eines Ordners/ { on = 1 }
-  on && /^  / { print substr($0, 3); seen = 1; next }
-  seen { exit }')
+  on && !done && /^  / { print substr($0, 3); seen = 1; next }
+  seen { done = 1 }')
 grep -q 'stempix' <<< "$batch" || fail "no batch file in $liesmich: $batch"
 
 mkdir -p "$tmp/bin" "$tmp/folder/Lodz" "$tmp/folder/sub"
