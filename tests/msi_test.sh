@@ -143,7 +143,22 @@ note_before() {
   classes_before=$(classes_listing)
 }
 msiexec() {  # what, package
-  wine64 msiexec "$1" "$(winpath "$2")" /qn
+  local status=0
+  wine64 msiexec "$1" "$(winpath "$2")" /qn > "$tmp/msiexec.out" 2>&1 ||
+    status=$?
+  # Under heavy load Wine has failed now and then to start msiexec at all:
+  # its loader's fallback, start.exe, then says so and exits with 1, before
+  # Windows Installer ran. That, and only that, is tried once more.
+  if [ "$status" != 0 ] && grep -q 'ShellExecuteEx failed' "$tmp/msiexec.out"
+  then
+    cat "$tmp/msiexec.out" >&2
+    echo "msi_test: Wine did not start msiexec $1; once more" >&2
+    status=0
+    wine64 msiexec "$1" "$(winpath "$2")" /qn > "$tmp/msiexec.out" 2>&1 ||
+      status=$?
+  fi
+  cat "$tmp/msiexec.out"
+  return "$status"
 }
 
 # A Send To shortcut's target, arguments and icon: "target|arguments|icon".
