@@ -28,6 +28,7 @@ import datetime
 import errno
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -526,6 +527,35 @@ def await_call(log, call, nth, done, seconds=60):
     return None
 
 
+def model_steps(way):
+    """The calls by which the model of the rename has way change the folder
+    when nothing fails (model/steps.h, beside this script), each as
+    "CALL FIRST SECOND"."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "steps.h")) as table:
+        return [" ".join(step[1:]) for step in
+                re.findall(r"^STEP\((\w+), (\w+), (\w+), (\w+)\)", table.read(), re.M)
+                if step[0] == way]
+
+
+def folder_changes(lines, new, done):
+    """The calls of a strace log that changed the folder, named as the
+    model's steps name them: those that succeeded, and the line done, which
+    the server did although the client saw it fail."""
+    calls = {"linkat": "LINK", "renameat": "RENAME", "renameat2": "RENAME2",
+             "unlinkat": "UNLINK", "openat": "CREATE"}
+    changes = []
+    for line in lines:
+        call = calls.get(line.split("(", 1)[0])
+        if (not call or call == "CREATE" and "O_EXCL" not in line
+                or line != done and not re.search(r"\) += \d", line)):
+            continue
+        roles = [{"f.txt": "OLD", new: "NEW"}.get(name, "ASIDE" if name.startswith(
+            ".stempix-") else name) for name in re.findall(r'"([^"]*)"', line)]
+        changes.append(" ".join([call, *roles, "NONE"][:3]))
+    return changes
+
+
 def soft(place):
     questions = {}
     for (what, call, nth, done, save), question in (
@@ -579,15 +609,20 @@ def soft(place):
         told = all(n in err for n in mine + leftovers(tree) if n != named)
         unsure = question == "answered" or "liess sich nicht feststellen" in err
         intact = "SAVED" in tree.values() if save else True
+        # Where nobody else acted and each question was answered, the calls
+        # that changed the folder on the server are the model's steps of
+        # the way with hard links, the late one among them.
+        steps = folder_changes(lines, new, returned)
+        in_step = save or question == "failing" or steps == model_steps("LINK")
         print(f"     {place.name}: soft, {what}, question {question}: {returned}; "
               f"server then {sorted(server)}; exit {code}, {err.strip()!r}, {tree}",
               flush=True)
         fine = (staged and refreshed and code in (0, 2) and named in mine and told
-                and unsure and intact)
+                and unsure and intact and in_step)
         report(fine, f"{place.name}: a call done by the server but failed on the client "
                f"at {what}, the question after it {question}: the file keeps a name "
                "and every other name is told",
-               f"{returned} {server} {code} {err} {tree}")
+               f"{returned} {server} {code} {err} {tree} {steps}")
         if not fine:
             print("".join(f"       {line}\n" for line in lines), end="", flush=True)
 

@@ -22,7 +22,7 @@ shift
 # The program and this folder are shared with the guest at their own paths.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$program" "$here/fs_test.py" "$work/"
+cp "$program" "$here/fs_test.py" "$here/../model/steps.h" "$work/"
 # The kernel's modules that the group mounts with: loading each costs the
 # emulated PC's boot a while, so a group loads only its own.
 local_modules="xfs btrfs blake2b_generic xxhash_generic exfat"
