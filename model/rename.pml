@@ -861,8 +861,10 @@ by_flag:
     :: faults > 0 -> faults--; e = EIO
     :: true ->
        if
-       :: dir[to] != 0 -> e = EEXIST
-       :: else -> dir[to] = dir[OLD]; maker[to] = 2 + r; dir[OLD] = 0; maker[OLD] = 0;
+       :: dir[OLD] == 0 -> e = ENOENT
+       :: dir[OLD] != 0 && dir[to] != 0 -> e = EEXIST
+       :: dir[OLD] != 0 && dir[to] == 0 ->
+          dir[to] = dir[OLD]; maker[to] = 2 + r; dir[OLD] = 0; maker[OLD] = 0;
           e = OK; note_call(r, C_RENAME2, OLD, to)
        fi
     fi
