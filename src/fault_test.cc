@@ -199,6 +199,27 @@ TEST_F(FaultTest, TheLinkNeverReplacesWhatAnotherProgramCreates) {
                         {"a.txt", "mine"}, {dated.front(), "theirs"}}));
 }
 
+TEST_F(FaultTest, ALinkMadeDespiteItsRefusalIsNamedWhereTheOldNameWent) {
+  // The server makes the link but answers EEXIST, as it answers a request
+  // sent again, while another run dates the file and takes its old name:
+  // the new name is the file's, and the message says so.
+  Write("a.txt", "mine");
+  const std::string dated = Dated("a", ".txt").front();
+  const ProcessResult result = RunProgramWhile(
+      {"a.txt"},
+      Traced({kNoFlag, "linkat:error=EEXIST:delay_enter=500000:when=1"}), [&] {
+        AwaitCall({"linkat("});
+        fs::create_hard_link(Path("a.txt"), Path(dated));
+        fs::rename(Path("a.txt"), Path("a-other.txt"));
+      });
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_NE(result.err.find("traegt nun auch den Namen '" + dated + "'"),
+            std::string::npos)
+      << result.err;
+  EXPECT_EQ(Tree(), (std::map<std::string, std::string>{{"a-other.txt", "mine"},
+                                                        {dated, "mine"}}));
+}
+
 TEST_F(FaultTest, AVersionSavedAfterTheLinkStaysUnderTheOldName) {
   // The file bears both names when an editor saves a new version over the
   // old one: the old name keeps the new version, the new name the file as

@@ -139,8 +139,10 @@ std::string RenameFailure(std::string_view from, std::string_view to,
                  "feststellen: " + why;
       break;
     case Leftover::kSecondName:
-      message +=
-          "; die Datei traegt nun auch den Namen " + left_at + ": " + why;
+      // Without a reason where nothing failed: the file was linked or put
+      // back under that name, and no removal of it was tried.
+      message += "; die Datei traegt nun auch den Namen " + left_at;
+      if (result.why_left.error != OsError::kNone) message += ": " + why;
       if (!result.also_at.empty())
         message += "; und den versteckten Namen " + Quoted(result.also_at) +
                    ", der entfernt werden kann";

@@ -60,6 +60,8 @@ TEST(MessagesTest, WhatIsLeftIsNamedWithWhereItLies) {
          failed +
              "die Datei traegt nun auch den Namen 'a-20261215.txt': "
              "wird gerade benutzt");
+  expect({io, Leftover::kSecondName, kOk, "a-20261215.txt"},
+         failed + "die Datei traegt nun auch den Namen 'a-20261215.txt'");
   expect({io, Leftover::kSecondName, busy, "a-20261215.txt", ".stempix-7"},
          failed +
              "die Datei traegt nun auch den Namen 'a-20261215.txt': "

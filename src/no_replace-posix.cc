@@ -388,7 +388,27 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
       return RenameResult{{OsError::kTerminated, 0}};
     // A request sent again after a link that was made gets EEXIST, never
     // ENOENT: that is the server's own refusal.
-    if (code == EEXIST || code == ENOENT) return RenameResult{FromErrno(code)};
+    if (code == ENOENT) return RenameResult{FromErrno(code)};
+    if (code == EEXIST) {
+      // Refused, or made and answered as a request sent again is. The new
+      // name may lead to the file: as a name it bore before, or by this
+      // link, made while another run took the old name. Told here, from
+      // one look at both names, as the old name may go between two looks.
+      const Answer old = AskFresh(at, n.from);
+      const Answer made = AskFresh(at, n.to);
+      if (!old.entry && !Absent(old))
+        return RenameResult{RenameError(code), Leftover::kUncertain, old.status,
+                            n.new_path};
+      if (!made.entry && !Absent(made))
+        return RenameResult{RenameError(code), Leftover::kUncertain,
+                            made.status, n.new_path};
+      if (old.entry && made.entry && SameEntry(*old.entry, *made.entry))
+        return RenameResult{{OsError::kSameFile, code}};
+      if (!old.entry && made.entry && SameEntry(*made.entry, source))
+        return RenameResult{RenameError(code), Leftover::kSecondName, kOk,
+                            n.new_path};
+      return RenameResult{RenameError(code)};
+    }
     // A link that failed may have been made all the same: a soft NFS
     // mount gives up waiting for a server that made it. Made, the new
     // name leads to the file; where the question fails too, the message
