@@ -39,12 +39,13 @@ import traceback
 
 PROGRAM = os.path.abspath(sys.argv[1])
 BENCH = "bench" in sys.argv[2:]
-GROUP = next((a for a in sys.argv[2:] if a in ("local", "nfs", "smb")), "all")
+GROUPS = ("local", "nfs", "smb", "all")
+GROUP = next((a for a in sys.argv[2:] if a in GROUPS), "all")
 ROUNDS = next((int(a) for a in sys.argv[2:] if a.isdigit()), 30)
 # Only the phases whose "place:phase" holds one of these, as "NFSv3:staged"
-# or "soft".
+# or "soft". A group's name is never one: "all" names every group.
 FILTER = [a for a in sys.argv[2:]
-          if a not in ("local", "nfs", "smb", "bench") and not a.isdigit()]
+          if a not in GROUPS + ("bench",) and not a.isdigit()]
 ROOT = "/fs"
 # Two file systems are tested at a time: most of a test is waiting for a
 # staged step, and two keep the emulated CPU from idling without crowding
@@ -1060,6 +1061,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(AT_A_TIME) as testers:
         list(testers.map(test, sorted(places, key=lambda place: not place.shared)))
     print(f"{passed} passed, {failed} failed")
+    if not passed + failed:
+        print(f"no phase holds any of {FILTER}", flush=True)
+        return 1
     return 1 if failed else 0
 
 

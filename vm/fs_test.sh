@@ -2,11 +2,12 @@
 # Runs stempix on real kernel file systems, local and shared, in the
 # emulated PC (this host's kernel mounts none of them): see vm/fs_test.py.
 #
-#   vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb] [PHASE...]
+#   vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb|all] [PHASE...]
 #   vm/fs_test.sh STEMPIX bench
 #
 # ROUNDS is the number of races per share with a second client (30
-# unless given); local, nfs or smb runs only that group of file systems;
+# unless given); local, nfs or smb runs only that group of file systems,
+# all (or none) every group;
 # PHASEs run only the phases whose "file system:phase" holds one of them
 # (as "NFSv3:staged" or "soft");
 # 'bench' times a rename on the shares against mv -n instead. The whole
@@ -14,7 +15,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 [ $# -ge 1 ] || {
-  echo "usage: vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb] [PHASE...] | STEMPIX bench" >&2
+  echo "usage: vm/fs_test.sh STEMPIX [ROUNDS] [local|nfs|smb|all] [PHASE...] | STEMPIX bench" >&2
   exit 2
 }
 program=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
