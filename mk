@@ -194,6 +194,11 @@ test_all() {
   # waiting for staged steps.
   timed build sh -c \
     'cmake --preset default >/dev/null && cmake --build --preset default'
+  # The model of the rename without replacing, before the emulated PCs and
+  # the other builds take the cores, so that its time in the table is its
+  # own: the design holds in every search, and every known-bad variant
+  # fails.
+  timed model sh -c '"$0"/model/check && "$0"/model/check --variants' "$root"
   # Where the shipped 32-bit program's suite runs (see below) decides how
   # many emulated PCs the file systems get: one, where that suite takes
   # the other core in an emulated PC of its own.
@@ -271,11 +276,6 @@ test_all() {
   # in the background: it runs for a set time, however much it gets done.
   in_background fuzz "$root/tools/fuzz.sh" 30
   fuzz_pid=$started
-  # The model of the rename without replacing: the design holds in every
-  # search, and every known-bad variant fails.
-  in_background model sh -c \
-    '"$0"/model/check && "$0"/model/check --variants' "$root"
-  model_pid=$started
   # What the quick tier leaves out of the native build's tests: the
   # installed files and the .deb.
   in_background package ctest --preset package
@@ -289,7 +289,6 @@ test_all() {
   timed sanitize cmake --workflow --preset sanitize
   await "$package_pid" package "the native package checks"
   await "$fuzz_pid" fuzz "fuzz (tools/fuzz.sh)"
-  await "$model_pid" model "the model (model/check)"
   await "$release_pid" release "release (tests/release_test.sh)"
   await "$win64_pid" win64 "win64"
   set -- $cross_pids
