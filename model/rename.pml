@@ -890,7 +890,10 @@ by_link:
   if
   :: WITH(BAD_LINK_THEN_UNLINK) && e != OK -> END(0, BIT(to))
   :: WITH(BAD_LINK_THEN_UNLINK) && e == OK -> s_unlink(r, OLD, e); END(1, 0)
-  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST ->
+  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST && WITH(TODAY_SAMEFILE_UNASKED) ->
+     /* The program that took a failed question for "no" looked only once. */
+     goto exists
+  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST && !WITH(TODAY_SAMEFILE_UNASKED) ->
      /* Refused, or made and answered as a resent request: one look at
       * both names tells whether the new one leads to the file, as a name
       * it bore before or by this link while another run took the old. */
