@@ -890,25 +890,7 @@ by_link:
   if
   :: WITH(BAD_LINK_THEN_UNLINK) && e != OK -> END(0, BIT(to))
   :: WITH(BAD_LINK_THEN_UNLINK) && e == OK -> s_unlink(r, OLD, e); END(1, 0)
-  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST && WITH(TODAY_SAMEFILE_UNASKED) ->
-     /* The program that took a failed question for "no" looked only once. */
-     goto exists
-  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST && !WITH(TODAY_SAMEFILE_UNASKED) ->
-     /* Refused, or made and answered as a resent request: one look at
-      * both names tells whether the new one leads to the file, as a name
-      * it bore before or by this link while another run took the old. */
-     refresh();
-     ask(OLD, q, ql, qe);
-     refresh();
-     ask(to, p, ql, st);
-     if
-     :: (q == 0 && qe != ENOENT) || (p == 0 && st != ENOENT) ->
-        unsure[r] = 1; END(0, BIT(to))
-     :: q != 0 && q == p -> END(0, BIT(to))
-     :: q == 0 && p != 0 && p == src -> END(0, BIT(to))
-     :: else
-     fi;
-     goto exists
+  :: !WITH(BAD_LINK_THEN_UNLINK) && e == EEXIST -> goto exists
   /* Not made: a request sent again gets EEXIST, not ENOENT. */
   :: !WITH(BAD_LINK_THEN_UNLINK) && e == ENOENT -> END(0, 0)
   :: e != OK && e != EEXIST && e != ENOENT && WITH(BAD_ERROR_MEANS_UNDONE) ->
@@ -1108,14 +1090,19 @@ take_back:
 
   assert(false);
 exists:
-  /* The new name is taken (RenameNoReplace): the message says whether by
-   * a second name of the same file or by a placeholder. */
+  /* The new name is taken (AfterNewNameTaken): one look at both names
+   * tells whether by a second name of the same file, by the file itself
+   * where the old name is gone (on the link way, which knows the file: a
+   * link made but answered as a resent request while another run took
+   * the old name), or by a placeholder. */
   refresh();
   ask(OLD, q, ql, qe);
   refresh();
   ask(to, p, ql, st);
   if
   :: q != 0 && q == p -> END(0, BIT(to))
+  :: way == W_LINK && q == 0 && qe == ENOENT && p != 0 && p == src ->
+     END(0, BIT(to))
   :: !WITH(TODAY_SAMEFILE_UNASKED) &&
      ((q == 0 && qe != ENOENT) || (p == 0 && st != ENOENT)) ->
      unsure[r] = 1; END(0, BIT(to))

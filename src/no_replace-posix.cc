@@ -388,27 +388,7 @@ std::optional<RenameResult> RenameByLink(const Folder& at, const Names& n,
       return RenameResult{{OsError::kTerminated, 0}};
     // A request sent again after a link that was made gets EEXIST, never
     // ENOENT: that is the server's own refusal.
-    if (code == ENOENT) return RenameResult{FromErrno(code)};
-    if (code == EEXIST) {
-      // Refused, or made and answered as a request sent again is. The new
-      // name may lead to the file: as a name it bore before, or by this
-      // link, made while another run took the old name. Told here, from
-      // one look at both names, as the old name may go between two looks.
-      const Answer old = AskFresh(at, n.from);
-      const Answer made = AskFresh(at, n.to);
-      if (!old.entry && !Absent(old))
-        return RenameResult{RenameError(code), Leftover::kUncertain, old.status,
-                            n.new_path};
-      if (!made.entry && !Absent(made))
-        return RenameResult{RenameError(code), Leftover::kUncertain,
-                            made.status, n.new_path};
-      if (old.entry && made.entry && SameEntry(*old.entry, *made.entry))
-        return RenameResult{{OsError::kSameFile, code}};
-      if (!old.entry && made.entry && SameEntry(*made.entry, source))
-        return RenameResult{RenameError(code), Leftover::kSecondName, kOk,
-                            n.new_path};
-      return RenameResult{RenameError(code)};
-    }
+    if (code == EEXIST || code == ENOENT) return RenameResult{FromErrno(code)};
     // A link that failed may have been made all the same: a soft NFS
     // mount gives up waiting for a server that made it. Made, the new
     // name leads to the file; where the question fails too, the message
@@ -664,13 +644,49 @@ OtherRun LeftByAnotherRun(const Folder& at, const std::string& from,
   return found;
 }
 
+// A refusal because the new name is taken, with nothing said of it yet.
+bool JustTaken(const RenameResult& result) {
+  return result.status.error == OsError::kExists &&
+         result.left == Leftover::kNone;
+}
+
+// What a rename that found the new name taken says of it. Both names are
+// looked at once, as the old name may go between two looks; where a
+// question fails, the message names the new name. The new name may be the
+// file's own: a second name under both names (a hard link, such as a run
+// ended by force after linking leaves); or, where the old name is gone and
+// the new one leads to |file| (known to the way with hard links), a link
+// made but answered EEXIST, as a request sent again is, while another run
+// took the old name. Else it may be another run's placeholder.
+RenameResult AfterNewNameTaken(const Folder& at, const std::string& from,
+                               const std::string& to, const OsStatus& taken,
+                               const Entry* file) {
+  const Answer old = AskFresh(at, from);
+  const Answer now = AskFresh(at, to);
+  if (!old.entry && !Absent(old))
+    return {taken, Leftover::kUncertain, old.status, PathOf(at, to)};
+  if (!now.entry && !Absent(now))
+    return {taken, Leftover::kUncertain, now.status, PathOf(at, to)};
+  if (old.entry && now.entry && SameEntry(*old.entry, *now.entry))
+    return {{OsError::kSameFile, taken.code}};
+  if (file && !old.entry && now.entry && SameEntry(*now.entry, *file))
+    return {taken, Leftover::kSecondName, kOk, PathOf(at, to)};
+  if (now.entry && IsPlaceholder(now.entry->mode, now.entry->size))
+    return {{OsError::kTakenByPlaceholder, taken.code}};
+  return {taken};
+}
+
 // The fallback in the folder held as |at|.
 RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
                                 const std::string& to) {
   const Answer source = Ask(at, from);
   if (!source.entry) return {source.status};
-  if (S_ISDIR(source.entry->mode))
-    return RenameDirectory(at, from, to, *source.entry);
+  if (S_ISDIR(source.entry->mode)) {
+    const RenameResult result = RenameDirectory(at, from, to, *source.entry);
+    return JustTaken(result)
+               ? AfterNewNameTaken(at, from, to, result.status, nullptr)
+               : result;
+  }
   // Another run's placeholder is not a file to stamp.
   if (IsPlaceholder(source.entry->mode, source.entry->size))
     return {{OsError::kPlaceholder, 0}};
@@ -690,34 +706,21 @@ RenameResult RenameInHeldFolder(const Folder& at, const std::string& from,
   const Names names = NamesFor(at, from, to);
   const TerminationsDeferred terminations;
   std::optional<RenameResult> result;
+  const Entry* linked = nullptr;  // the file, where the way links it
   if (at.is.tells_files_apart) result = RenameByLink(at, names, *source.entry);
+  if (result) linked = &*source.entry;
   if (!result) result = RenameOntoPlaceholder(at, names, *source.entry);
   // Once renamed, the run has done what it was asked: a termination that
   // came meanwhile is too late to stop it.
   if (result->status.error == OsError::kNone) TerminationsDeferred::Forget();
-  return *result;
+  return JustTaken(*result)
+             ? AfterNewNameTaken(at, from, to, result->status, linked)
+             : *result;
 }
 
 Fd HoldFolder(const std::string& folder) {
   return Fd(open(folder.empty() ? "." : folder.c_str(),
                  O_PATH | O_DIRECTORY | O_CLOEXEC));
-}
-
-// Whether |a| and |b| in |at| lead to one and the same file; nothing where
-// a question failed, with |why| saying why.
-std::optional<bool> SameFile(const Folder& at, const std::string& a,
-                             const std::string& b, OsStatus& why) {
-  const Answer one = AskFresh(at, a);
-  const Answer other = AskFresh(at, b);
-  if (!one.entry && !Absent(one)) {
-    why = one.status;
-    return std::nullopt;
-  }
-  if (!other.entry && !Absent(other)) {
-    why = other.status;
-    return std::nullopt;
-  }
-  return one.entry && other.entry && SameEntry(*one.entry, *other.entry);
 }
 
 }  // namespace
@@ -738,39 +741,21 @@ RenameResult RenameNoReplace(const std::string& from, const std::string& to) {
   const Fd handle = HoldFolder(folder);
   if (handle.get() < 0) return {LastError()};
   const Folder at{handle.get(), folder, TraitsOf(FsKindOf(handle.get()))};
-  RenameResult result;
-  bool done = false;
   if (at.is.checks_no_replace) {
-    done = renameat2(at.fd, from_entry.c_str(), at.fd, to_entry.c_str(),
-                     RENAME_NOREPLACE) == 0;
-    if (done) return {kOk};
+    if (renameat2(at.fd, from_entry.c_str(), at.fd, to_entry.c_str(),
+                  RENAME_NOREPLACE) == 0)
+      return {kOk};
     // EINVAL is also how a file system says that it does not know the
     // flag; the fallback then either does the rename or finds the real
     // reason.
-    done = errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP;
-    if (done) result = {RenameError(errno)};
+    const int code = errno;
+    if (code == EEXIST)
+      return AfterNewNameTaken(at, from_entry, to_entry, RenameError(code),
+                               nullptr);
+    if (code != EINVAL && code != ENOSYS && code != EOPNOTSUPP)
+      return {RenameError(code)};
   }
-  if (!done) result = RenameInHeldFolder(at, from_entry, to_entry);
-  if (result.status.error != OsError::kExists || result.left != Leftover::kNone)
-    return result;
-  // A second name of the same file: a hard link, such as a run that was
-  // ended by force after linking the file under its new name leaves. Or
-  // another run's placeholder, which such a run leaves too.
-  struct stat there;
-  OsStatus why = kOk;
-  const std::optional<bool> same = SameFile(at, from_entry, to_entry, why);
-  if (!same) {
-    // Whether the new name is the file's own second name cannot be
-    // learnt: the message names it.
-    result.left = Leftover::kUncertain;
-    result.why_left = why;
-    result.left_at = to;
-  } else if (*same)
-    result.status.error = OsError::kSameFile;
-  else if (fstatat(at.fd, to_entry.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-           IsPlaceholder(there.st_mode, there.st_size))
-    result.status.error = OsError::kTakenByPlaceholder;
-  return result;
+  return RenameInHeldFolder(at, from_entry, to_entry);
 }
 
 // The folder part of |name|, "" when it has none, and its last element with
