@@ -329,45 +329,54 @@ Names NamesFor(const Folder& at, const std::string& from,
   return names;
 }
 
+// The names in the folder held as |at|, but "." and "..": read through
+// the held folder itself. Where the read fails, |failed| says why, and the
+// names read until then are given.
+std::vector<std::string> NamesIn(const Folder& at, OsStatus& failed) {
+  std::vector<std::string> names;
+  const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    failed = LastError();
+    return names;
+  }
+  DIR* const listing = fdopendir(fd);
+  if (listing == nullptr) {
+    failed = LastError();
+    close(fd);
+    return names;
+  }
+  errno = 0;
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+    errno = 0;
+  }
+  if (errno != 0) failed = LastError();
+  closedir(listing);
+  return names;
+}
+
 // Whether |file| bears a name in |at| other than |but| and the private
 // names: a read of the whole folder, made only where the old name went by
 // another's hand while the run worked. A question that fails leaves it
 // unknown, with |unsure| saying why.
 Verdict BearsAnotherName(const Folder& at, const Entry& file,
                          const std::string& but, OsStatus& unsure) {
-  const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) {
-    unsure = LastError();
-    return Verdict::kNotKnown;
-  }
-  DIR* const listing = fdopendir(fd);
-  if (listing == nullptr) {
-    unsure = LastError();
-    close(fd);
-    return Verdict::kNotKnown;
-  }
+  OsStatus read = kOk;
   Verdict verdict = Verdict::kNotOurs;
-  errno = 0;
-  while (const struct dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (name == "." || name == ".." || name == but || IsPrivateName(name))
-      continue;
-    const Answer there = Ask(at, entry->d_name);
-    if (there.entry && SameEntry(*there.entry, file)) {
-      verdict = Verdict::kOurs;
-      break;
-    }
+  for (const std::string& name : NamesIn(at, read)) {
+    if (name == but || IsPrivateName(name)) continue;
+    const Answer there = Ask(at, name);
+    if (there.entry && SameEntry(*there.entry, file)) return Verdict::kOurs;
     if (!there.entry && !Absent(there)) {
       unsure = there.status;
       verdict = Verdict::kNotKnown;
     }
-    errno = 0;
   }
-  if (verdict == Verdict::kNotOurs && errno != 0) {
-    unsure = LastError();
+  if (verdict == Verdict::kNotOurs && read.error != OsError::kNone) {
+    unsure = read;
     verdict = Verdict::kNotKnown;
   }
-  closedir(listing);
   return verdict;
 }
 
@@ -602,26 +611,13 @@ OtherRun LeftByAnotherRun(const Folder& at, const std::string& from,
                           std::string_view but,
                           const std::optional<Entry>& file) {
   OtherRun found;
-  const int fd = openat(at.fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return {.unsure = LastError()};
-  DIR* const listing = fdopendir(fd);
-  if (listing == nullptr) {
-    const OsStatus failed = LastError();
-    close(fd);
-    return {.unsure = failed};
-  }
   const NameParts parts = SplitName(from, kPosixNameRules);
   std::vector<std::string> dated;
   std::vector<std::string> private_names;
-  errno = 0;
-  while (const struct dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
+  for (const std::string& name : NamesIn(at, found.unsure)) {
     if (name != but && IsDatedFormOf(name, parts)) dated.emplace_back(name);
     if (!file && IsPrivateName(name)) private_names.emplace_back(name);
-    errno = 0;
   }
-  if (errno != 0) found.unsure = LastError();
-  closedir(listing);
   const auto ask = [&](const std::string& name) {
     const Answer there = Ask(at, name);
     if (!there.entry && !Absent(there)) found.unsure = there.status;
